@@ -7,6 +7,7 @@
 // hidden voices and invisible objects) apply only on panels of kind 7.
 
 #include <cstdint>
+#include <string>
 
 class CBeams;
 class CChordUse;
@@ -56,3 +57,7 @@ void draw_chorduse(CChordUse* c, CUserPanel* panel, short mode, float sx, float 
 // number of the page being drawn. `h` is not used: the text is not cut at the frame's bottom.
 void draw_justifie_texte(CUserPanel* panel, const char* text, short length, short align, short mode, short x, short y,
                          short* w, short* h, short interligne);
+
+// The first `length` characters of a text as page `page` shows them: every "$1" replaced by the
+// page's number; empty for a page count of a score of one page (there is no other page to count).
+std::string shown_page_text(const char* text, short length, short page);

@@ -1,10 +1,12 @@
 // Drawing of text blocks (with the text layout they use), lyrics and chord symbols.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "framework/CUserPanel.h"
 #include "layout/DrawingRules.h"
 #include "layout/DrawingServices.h"
+#include "layout/PageBreaking.h"
 #include "layout/ScoreDrawing.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -17,23 +19,6 @@
 #include "layout/UtilitairesPartition.h"
 
 namespace {
-
-// The text with every "$1" replaced by the number of the page being drawn; as long as it
-// needs to be, however many placeholders it holds.
-std::string expand_page_number(const char* text, short length)
-{
-    std::string out;
-    const std::string page = std::to_string(cur_drawing_page);
-    for (short i = 0; i < length && text[i]; i++) {
-        if (text[i] == '$' && i + 1 < length && text[i + 1] == '1') {
-            out += page;
-            i++;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // The text of one line: the characters from `from` to `to` (included) without carriage
 // returns and trailing blanks; line feeds become a single space when justified.
@@ -95,10 +80,28 @@ std::string syllable_text(const char* text)
 
 }  // namespace
 
+std::string shown_page_text(const char* text, short length, short page)
+{
+    std::string out;
+    if (!text || length <= 0) return out;
+    const std::string whole(text, strnlen(text, (size_t)length));
+    if (counted_pages(whole.c_str()) == 1) return out;
+    const std::string number = std::to_string(page);
+    for (size_t i = 0; i < whole.size(); i++) {
+        if (whole[i] == '$' && i + 1 < whole.size() && whole[i + 1] == '1') {
+            out += number;
+            i++;
+        } else {
+            out += whole[i];
+        }
+    }
+    return out;
+}
+
 void draw_justifie_texte(CUserPanel* p, const char* text, short length, short align, short mode, short x, short y,
                          short* w, short*, short interligne)
 {
-    const std::string buf = expand_page_number(text, length);
+    const std::string buf = shown_page_text(text, length, cur_drawing_page);
     const bool justified = align == 4;
     const float f = interligne / 100.0f;
     const short size = p->get_font()->get_size();

@@ -182,7 +182,9 @@ void title_blocks(Document* d, const MidiCompositionChoice& choice)
     CTextBloc* composer = d->ptx[3];
     if (!title || !number || !composer) return;
     set_block_text(title, d->nom->get() ? d->nom->get() : "");
-    set_block_text(number, d->tot_pag > 1 ? page_count_text(d->tot_pag) : std::string());
+    // Counted on one page too, where it shows nothing: a later paper that makes the pages several
+    // finds it to count them.
+    set_block_text(number, page_count_text(d->tot_pag));
     set_block_text(composer, choice.composer);
     title->x = (short)((s.mx - title->w) / 2);
     title->y = s.me_s;

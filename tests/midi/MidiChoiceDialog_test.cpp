@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 
 #include "SmfBuilder.h"
 #include "framework/CButton.h"
 #include "framework/CTextedit.h"
+#include "layout/ScoreDrawing.h"
 #include "midi/CMidi.h"
 #include "midi/MidiComposition.h"
 #include "platform/MidiClock.h"
@@ -177,7 +179,10 @@ TEST_F(MidiChoiceDialog, ChoosesSoloistsHearsThemAndTakesTitleAndComposer)
     EXPECT_STREQ(doc->nom->get(), "Balade du soir");
     ASSERT_GE(doc->tot_ptx, 3);
     EXPECT_STREQ(doc->ptx[1]->text.get(), "Balade du soir");
-    EXPECT_STREQ(doc->ptx[2]->text.get(), "") << "one page: no page number";
+    // One page: no page number shown, the pages counted for a paper that makes them several.
+    const char* number = doc->ptx[2]->text.get();
+    EXPECT_STREQ(number, "- $1 / 1 -");
+    EXPECT_EQ(shown_page_text(number, (short)std::strlen(number), 1), "");
     EXPECT_STREQ(doc->ptx[3]->text.get(), "A. Martin");
     EXPECT_EQ(doc->sub_doc[1].reduction, 50);
 }

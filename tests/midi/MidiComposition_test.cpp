@@ -7,6 +7,7 @@
 #include <climits>
 #include <dirent.h>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@
 #include "OpeningMidiScore.h"
 #include "SmfBuilder.h"
 #include "framework/CApplication.h"
+#include "framework/CPrinter.h"
+#include "framework/CUserPanel.h"
+#include "layout/PageBreaking.h"
+#include "layout/PageSetup.h"
+#include "layout/ScoreDrawing.h"
 #include "platform/TempFolder.h"
 #include "midi/CMidi.h"
 #include "midi/MidiExport.h"
@@ -333,8 +339,8 @@ TEST_F(MidiComposition, LaysThePagesOutOnThePaper)
         EXPECT_STREQ(doc->nom->get(), "Nocturne en mi");
         EXPECT_STREQ(doc->ptx[1]->text.get(), "Nocturne en mi");
         EXPECT_STREQ(doc->ptx[3]->text.get(), "F. C.");
-        const std::string number = c.several_pages ? "- $1 / " + std::to_string(doc->tot_pag) + " -" : "";
-        EXPECT_EQ(doc->ptx[2]->text.get(), number);
+        // Counted on a page alone too, where it shows nothing (a later paper may make pages).
+        EXPECT_EQ(doc->ptx[2]->text.get(), "- $1 / " + std::to_string(doc->tot_pag) + " -");
         // The page number stands on every page, not on the first alone.
         EXPECT_EQ(doc->ptx[2]->type, kRepeatedFromItsPage);
         EXPECT_EQ(doc->ptx[2]->page, 1);
@@ -361,6 +367,57 @@ TEST_F(MidiComposition, LaysThePagesOutOnThePaper)
             EXPECT_LE(doc->ptx[b]->x + doc->ptx[b]->w, s.mx) << "block " << b;
         }
     }
+}
+
+// A composition that opens on one page, given a smaller paper in the page setup, runs onto
+// several: its page number counts them on each, as it does for a composition that opens on
+// several; a larger paper that brings it back onto one page shows no number again.
+TEST_F(MidiComposition, ThePageNumberFollowsAPaperThatMakesThePagesSeveral)
+{
+    midi_composition_hooks.choose_soloists = [](Document* d, MidiCompositionChoice* choice) {
+        accepter_sans_choix(d, choice);
+        choice->preset_pages = 1;
+        return (short)1;
+    };
+    SmfTrack tempo, melody;
+    tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
+    melody.text(0, 0x03, "Hautbois");
+    for (int i = 0; i < 8 * 64; i++) melody.note(0, 0, 60 + (i * 3) % 24, 240);
+    if (doc != before) destroy_document(doc);
+    doc = before;
+    ASSERT_EQ(load_midi_document(file(smf(1, 480, {tempo, melody.end()})).c_str()), 1);
+    ASSERT_EQ(doc->tot_pag, 1) << "one page of A4";
+    ASSERT_GE(doc->tot_ptx, 2);
+    const PrinterDialogs dialogs = printer_dialogs;
+    static PageSetupChoice paper;
+    printer_dialogs.page_setup = [](const std::vector<std::string>&, PageSetupChoice* choice) {
+        choice->landscape = paper.landscape;
+        choice->paper_width = paper.paper_width;
+        choice->paper_height = paper.paper_height;
+        return (short)1;
+    };
+    struct Case {
+        const char* paper;
+        short width, height, landscape;  // tenths of a millimetre
+        bool several_pages;
+    } cases[] = {{"A5", 1480, 2100, 0, true}, {"A3 landscape", 2970, 4200, 1, false}};
+    CUserPanel measuring(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper);
+        paper.paper_width = c.width;
+        paper.paper_height = c.height;
+        paper.landscape = c.landscape;
+        CPrinter setup;
+        ASSERT_EQ(setup.setup_printer(1), 1);
+        prendre_papier_imprimante(setup, 1.0f, 1.0f, &measuring);
+        EXPECT_EQ(doc->tot_pag > 1, c.several_pages) << doc->tot_pag << " pages";
+        EXPECT_EQ(doc->ptx[2]->text.get(), page_count_text(doc->tot_pag));
+        const char* text = doc->ptx[2]->text.get();
+        // What the first page shows.
+        EXPECT_EQ(shown_page_text(text, (short)std::strlen(text), 1),
+                  c.several_pages ? "- 1 / " + std::to_string(doc->tot_pag) + " -" : std::string());
+    }
+    printer_dialogs = dialogs;
 }
 
 // The notes a file strikes as another program reads them: "channel pitch tick", sorted.
