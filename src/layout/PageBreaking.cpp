@@ -434,6 +434,17 @@ void follow_page_count(Document* d, short pages)
     }
 }
 
+// A text set on one page that a new layout no longer has (another paper, measures erased) goes
+// onto the last page, where it shows, rather than on no page at all.
+void keep_page_texts_on_the_pages(Document* d, short pages)
+{
+    constexpr short kOnePage = 1;  // the block stands on its page alone
+    for (short i = 1; d->ptx && pages >= 1 && i <= d->max_ptx; i++) {
+        CTextBloc* b = d->ptx[i];
+        if (b && b->type == kOnePage && b->page > pages && !off_the_page(b)) b->page = pages;
+    }
+}
+
 }  // namespace
 
 void create_all_pages(Page* list, CArrayInt* tab, short first_page)
@@ -457,6 +468,7 @@ void create_all_pages(Page* list, CArrayInt* tab, short first_page)
     }
     doc->tot_pag = pages;
     follow_page_count(doc, pages);
+    keep_page_texts_on_the_pages(doc, pages);
     short entry = 1;
     for (short p = 1; p < first_page; p++) entry = (short)(entry + tab->get(p));
     for (short p = first_page; p <= pages; p++) {

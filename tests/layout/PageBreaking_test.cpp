@@ -251,3 +251,39 @@ TEST(PageCount, TheTextThatCountsThePagesFollowsANewLayout)
         EXPECT_STREQ(own->text.get(), "Page $1 / 2");
     }
 }
+
+// A text set on a page that a new layout no longer has goes onto the last page, where it shows;
+// a text on a page the layout keeps stays there, and one repeated from a later page on stays as
+// it was set.
+TEST(PageTexts, ATextOnAPageThatIsGoneGoesOntoTheLastPage)
+{
+    Paper paper(2, 10);
+    paper.sd().mes_par_por = 1;
+    Document* d = paper.score.d;
+    constexpr short kOnePage = 1, kFromPageOn = 3;
+    const struct {
+        short type, page;
+    } blocks[] = {{kOnePage, 4}, {kOnePage, 2}, {kFromPageOn, 4}};
+    std::vector<CTextBloc*> texts;
+    for (const auto& b : blocks) {
+        CTextBloc* t = new CTextBloc;
+        t->text.set("Fine");
+        t->type = b.type;
+        t->page = b.page;
+        d->ptx[++d->tot_ptx] = t;
+        texts.push_back(t);
+    }
+    // Ten one-measure systems: three a page make four pages, four a page three, two a page five.
+    const struct {
+        short per_page, pages;
+        std::vector<short> on;  // the page of each block after
+    } cases[] = {{3, 4, {4, 2, 4}}, {4, 3, {3, 2, 4}}, {2, 5, {3, 2, 4}}};
+    for (const auto& c : cases) {
+        paper.sd().sys_par_pag = c.per_page;
+        break_into_pages();
+        ASSERT_EQ(d->tot_pag, c.pages);
+        std::vector<short> on;
+        for (const CTextBloc* t : texts) on.push_back(t->page);
+        EXPECT_EQ(on, c.on) << c.per_page << " systems a page";
+    }
+}
