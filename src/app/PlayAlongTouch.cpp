@@ -161,8 +161,12 @@ void pause_player()
 {
     ok_interrupt = false;
     if (pause_depth++ == 0)
-        if (Brindlecot* v = play_along_view())
+        if (Brindlecot* v = play_along_view()) {
             if (v->player_registered && application) application->timer.remove_timer_task(brindle_cot_task);
+            // The tracks change while the player waits, and it forgets what it holds when it comes
+            // back: what sounds ends now (the player sounds again what its new place holds).
+            if (v->player) v->player->end_held_notes();
+        }
 }
 
 void resume_player()

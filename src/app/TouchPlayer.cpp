@@ -533,6 +533,17 @@ public:
         return c;
     }
 
+    // Ends the pitches held sounding, as if their note-offs had come; those held silent stay.
+    void end_sounding()
+    {
+        for (short p : sounding_pitches(t_->tab)) {
+            out_note(p, 0, false);
+            if (track_.soloist) io_.highlight(false, t_->mesi[p], t_->noti[p]);
+            t_->tab[p] = 0;
+            t_->mesi[p] = t_->noti[p] = 0;
+        }
+    }
+
     // Sends and records the changes: a new note, a note struck again, a note ended.
     void apply(const PitchChanges& c)
     {
@@ -647,6 +658,26 @@ private:
 };
 
 }  // namespace
+
+std::vector<short> sounding_pitches(const unsigned char* tab)
+{
+    std::vector<short> pitches;
+    for (short p = 0; p < kPitches; p++)
+        if (tab[p] && !(tab[p] & kSilent)) pitches.push_back(p);
+    return pitches;
+}
+
+void TouchPlayer::end_held_notes()
+{
+    if (!score_) return;
+    for (short i = 1; i < (short)score_->tracks.size(); i++) {
+        const PlayerTrack& track = score_->tracks[(size_t)i];
+        // A group track queues its notes whole, offs with them: it holds nothing.
+        if (!track.piste || track.group_trigger) continue;
+        const bool metronome = i == score_->portee_metronome && !score_->composition;
+        TrackPass(io_, s_, track, metronome, false).end_sounding();
+    }
+}
 
 void TouchPlayer::play_track(short i)
 {

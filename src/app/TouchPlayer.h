@@ -166,6 +166,11 @@ public:
     bool at_rest() const;
     // Forgets every track's position and held notes (a new score, a reset).
     void reset_tracks();
+    // Ends the notes the tracks hold sounding (their note-offs, the soloist's highlights off) and
+    // forgets them: the tracks are about to change, and a note whose end moves or goes would
+    // sound on. The tracks' positions stay; a reset starts them again. Only while the player does
+    // not run.
+    void end_held_notes();
     // The touch fields and the window as when nothing is touched (a touch outside the page):
     // `localiser` of a point off the page. Either thread.
     static void reset_touch(TouchShared& s);
@@ -193,6 +198,10 @@ private:
     int32_t last_time_control_ = 0;
     short last_transpo_ = 0;
 };
+
+// The pitches that a track's working table (`Piste::tab`, 128 entries) holds sounding: held with
+// a velocity and not held silent; lowest first.
+std::vector<short> sounding_pitches(const unsigned char* tab);
 
 // The play-along view's say in the frame timer's pace: the player has something to play, or
 // has asked the program's thread for something not yet taken (`indicator_seen`: the last

@@ -37,9 +37,10 @@ struct Event;
 
 // The play-along task may read the tracks (false while they are rebuilt).
 extern std::atomic<bool> ok_interrupt;
-// Keeps the play-along task off the tracks for its life: `ok_interrupt` is cleared and the task
-// taken off the timer (waiting for a period that runs); at its end the player's copy of the
-// score is rebuilt and the task goes back. Pauses nest.
+// Keeps the play-along task off the tracks for its life: `ok_interrupt` is cleared, the task
+// taken off the timer (waiting for a period that runs) and the notes the player holds sounding
+// ended; at its end the player's copy of the score is rebuilt and the task goes back. Pauses
+// nest.
 void pause_player();
 void resume_player();
 // The same for the life of the object.

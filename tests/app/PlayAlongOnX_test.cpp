@@ -4,7 +4,8 @@
 // to the next measure sounds the next note, a slide back the first again, and the accompaniment
 // goes on after the release; a measure touched after a slower one plays at its own tempo. On a
 // taller screen, the finger at the end of a page turns it, and the touch-play tool plays under
-// the open composition assistant. A drum written by hand on the drums of a sixteen-instrument
+// the open composition assistant. A measure added while the band plays leaves none of its notes
+// sounding. A drum written by hand on the drums of a sixteen-instrument
 // score sounds the key written. What the built-in synthesizer received is read from its message
 // log; the screenshots of the play indicator are written for a person to look at.
 #include "PlayAlongProgram.h"
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,6 +223,107 @@ TEST_F(PlayAlongOnX, AMeasureTouchedAfterALaterOnePlaysAtItsOwnTempo)
 
     close_x_windows(server.display());
     wait_program_exit(pid);
+}
+
+// The notes of the messages of a log that still sound after its last message (neither ended by a note off or
+// a note on at velocity zero, nor silenced by all notes off or a reset), with when each began.
+struct Sounding {
+    int channel, key;
+    long since;
+};
+std::vector<Sounding> still_sounding(const std::vector<LoggedMessage>& log)
+{
+    std::map<std::pair<int, int>, long> begun;  // (channel, key) -> when it began
+    for (const LoggedMessage& m : log) {
+        const int kind = m.status & 0xF0, channel = m.status & 0x0F;
+        if (m.status == kLoggedReset)
+            begun.clear();
+        else if (kind == 0x90 && m.d2 > 0)
+            begun.emplace(std::make_pair(channel, m.d1), m.ms);
+        else if (kind == 0x80 || kind == 0x90)
+            begun.erase({channel, m.d1});
+        else if (kind == 0xB0 && (m.d1 == 120 || m.d1 == 123))
+            for (auto i = begun.begin(); i != begun.end();) i = i->first.first == channel ? begun.erase(i) : ++i;
+    }
+    std::vector<Sounding> out;
+    for (const auto& [note, since] : begun) out.push_back({note.first, note.second, since});
+    return out;
+}
+
+// The messages of the log from its line `from` on, for a failure's message.
+std::string heard_since(const std::string& log, size_t from)
+{
+    std::ostringstream text;
+    for (const LoggedMessage& m : logged_messages(log, from))
+        text << " [" << m.ms << " " << m.status << " " << m.d1 << " " << m.d2 << "]";
+    return text.str();
+}
+
+// Measures added to the score while its band plays a touched measure: the band's notes that
+// sounded then end, though their note offs have moved with the measures, and the band plays on
+// from the measures as they now stand. The band's note lasts its whole measure, so that one
+// sounds whenever the measures are added.
+TEST_F(PlayAlongOnX, MeasuresAddedWhileTheBandPlaysLeaveNoNoteSounding)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+
+    constexpr int32_t kWholeMeasure = 1919;  // ticks: up to the bar line
+    const std::string score_path = own / "edited.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 3, nullptr, {}, kWholeMeasure), 1);
+    make_last_document(own, score_path);
+    const std::string log = own / "midi.log";
+    const pid_t pid = start_play_along_program(own, server.display(), log);
+
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_xvfb_edited.png", kPaletteLeft, &staff,
+                                     [&] { return screen().id != 0; }))
+        << "the score is shown";
+    const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
+    ASSERT_GE(measures.size(), 3u);
+    const XWindow w = screen();
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+
+    // Measure 3 touched: its band's note (43) sounds, and goes on after the release.
+    size_t mark = log_lines(log);
+    click(server.display(), w, measures[2].first + (measures[2].second - measures[2].first) * 3 / 10,
+          staff.lines[0] + 1);
+    ASSERT_TRUE(wait_until([&] { return heard(log, mark, 43); })) << "measure 3's accompaniment";
+
+    // "Édition" (Left from "Fichier") > "Ajouter ou effacer des mesures..." (its fourth item), and
+    // the dialog's OK: a measure added after the current one, the first.
+    auto key = [&](const char* name) { key_on(server.display(), screen().id, name); };
+    ASSERT_TRUE(menu_opens_on(server.display(), [&] { click(server.display(), w, 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens_on(server.display(), [&] { key("Left"); })) << "Édition opens";
+    ASSERT_TRUE(menu_lights_on(server.display(), 3, [&] {
+        for (int i = 0; i < 4; i++) key("Down");
+    })) << "its fourth item lit";
+    ASSERT_TRUE(dialog_opens_on(server.display(), [&] { key("Return"); })) << "the measures dialog";
+    ASSERT_TRUE(dialog_closes_on(server.display(), [&] { key("Return"); })) << "a measure added";
+    mark = log_lines(log);
+
+    // The band plays on: its note struck twice since, a whole window played. The band's notes
+    // that sound then are those of its last strike; one begun before sounds on past its end. (The
+    // melody follows the finger, which stays on measure 3: the band's notes are looked at.)
+    ASSERT_TRUE(wait_until([&] {
+        int struck = 0;
+        for (const LoggedMessage& h : note_ons(log, mark)) struck += h.d1 < kLowestMelodyPitch;
+        return struck >= 2;
+    })) << "the band plays on; heard since:"
+        << heard_since(log, mark);
+    const std::vector<LoggedMessage> heard_now = logged_messages(log);
+    long last_strike = 0;
+    for (const LoggedMessage& m : heard_now)
+        if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && m.d1 < kLowestMelodyPitch) last_strike = m.ms;
+    for (const Sounding& n : still_sounding(heard_now)) {
+        if (n.key >= kLowestMelodyPitch) continue;
+        EXPECT_GE(n.since, last_strike) << "channel " << n.channel + 1 << " key " << n.key << " sounds on from "
+                                        << n.since << ", the band's last strike at " << last_strike;
+    }
+
+    // The score changed: closing it would ask whether to save it.
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 // A score of sixteen instruments as a composition has them (the drums the tenth, their map holding

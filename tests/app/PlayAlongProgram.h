@@ -17,13 +17,15 @@
 // Writes to `path` a two-staff score of `columns` 4/4 measures at `tempo`, opened maximised:
 // staff 1 a melody of whole notes that rises `step` positions a measure (its pitches are added
 // to `melody` when given), staff 2 silent on the page with the accompaniment in its track on
-// channel 2, one note a measure (40 + the measure's number). With `change` a column and a tempo,
-// the accompaniment's track changes the tempo at the start of that column. 1 when it is saved.
+// channel 2, one note a measure (40 + the measure's number) lasting `accompaniment_ticks` from
+// the measure's start. With `change` a column and a tempo, the accompaniment's track changes the
+// tempo at the start of that column. 1 when it is saved.
 struct TempoChange {
     short column = 0, tempo = 0;
 };
 inline short write_play_along_score(const std::string& path, short columns, short tempo, short step,
-                                    std::vector<int>* melody = nullptr, TempoChange change = {})
+                                    std::vector<int>* melody = nullptr, TempoChange change = {},
+                                    int32_t accompaniment_ticks = 1800)
 {
     ScoreBuilder score(2, columns);
     score.clef(1, 1, 1);
@@ -47,7 +49,7 @@ inline short write_play_along_score(const std::string& path, short columns, shor
         char on[3] = {(char)0x91, (char)(40 + c), 70};
         char off[3] = {(char)0x81, (char)(40 + c), 0};
         d->piste[2] = inserer_dans_piste((c - 1) * 1920, 3, on, d->piste[2]);
-        d->piste[2] = inserer_dans_piste((c - 1) * 1920 + 1800, 3, off, d->piste[2]);
+        d->piste[2] = inserer_dans_piste((c - 1) * 1920 + accompaniment_ticks, 3, off, d->piste[2]);
     }
     if (change.column >= 1) {
         char marker[4] = {1, (char)(change.tempo >> 8), (char)(change.tempo & 0xFF), 0};

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -555,6 +556,73 @@ TEST_F(Jeu, TheBandsTrackVolumesAreKeptAsTheTracksHoldThem)
     EXPECT_EQ(shared.band.raw[0].load(), -1) << "the soloist's channel";
     player.set_score(&score);
     EXPECT_EQ(shared.band.raw[2].load(), -1);
+}
+
+// What the tracks hold sounding ends when they are about to change: the touched soloist's note
+// and the band's, each on its own channel, the soloist's highlight taken off; a note held silent
+// sends nothing. The tables forget them, so that the player strikes again what its place holds
+// once the tracks are reset.
+struct HeldCase {
+    const char* what;
+    short finger_staff;  // the staff the finger is on
+    std::vector<Sent> ended;
+    size_t highlights_off;
+};
+const HeldCase kHeldCases[] = {
+    {"the soloist touched", 1, {{1, 0x80, 64, 0}, {1, 0x81, 48, 0}}, 1},
+    {"the soloist held silent", 2, {{1, 0x81, 48, 0}}, 0},
+};
+
+class HeldNotes : public Jeu, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldNotes, EndAndAreForgotten)
+{
+    const HeldCase& c = GetParam();
+    // The band: 48 over both columns on channel 2, played on the clock at column 1, tick 1000.
+    const short band = add(track({on(0, 48, 80, 2), off(3839, 48, 2)}), 2, false);
+    shared.macc = 1;
+    shared.tacc = 1000;
+    shared.tracc = 1000;
+    play_at(1, 1000);
+    touch(1, 1000, c.finger_staff);
+    player.jeu();
+    ASSERT_FALSE(sounding_pitches(tracks[(size_t)band - 1]->tab).empty()) << c.what << ": the band sounds";
+
+    io.out.clear();
+    io.highlights.clear();
+    player.end_held_notes();
+    EXPECT_EQ(io.out, c.ended) << c.what;
+    EXPECT_EQ(io.highlights.size(), c.highlights_off) << c.what;
+    for (short i : {soloist, band})
+        EXPECT_TRUE(sounding_pitches(tracks[(size_t)i - 1]->tab).empty()) << c.what << ": track " << i;
+
+    // Reset, the player strikes again what the band holds there.
+    player.reset_tracks();
+    io.out.clear();
+    player.jeu();
+    EXPECT_NE(std::find(io.out.begin(), io.out.end(), Sent{1, 0x91, 48, 80}), io.out.end()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldNotes, ::testing::ValuesIn(kHeldCases));
+
+struct PitchesCase {
+    std::vector<std::pair<short, unsigned char>> held;  // pitch, table entry
+    std::vector<short> sounding;
+};
+const PitchesCase kPitchesCases[] = {
+    {{}, {}},
+    {{{60, 90}}, {60}},
+    {{{60, 0x80 | 90}}, {}},  // held silent
+    {{{127, 127}, {0, 1}, {64, 0x85}}, {0, 127}},
+};
+
+TEST(SoundingPitches, AreThoseHeldWithAVelocityAndNotSilent)
+{
+    for (const PitchesCase& c : kPitchesCases) {
+        unsigned char tab[128] = {0};
+        for (const auto& [p, v] : c.held) tab[p] = v;
+        EXPECT_EQ(sounding_pitches(tab), c.sounding);
+    }
 }
 
 TEST_F(Jeu, TheVolumeOfTheFirstTrackIsNotScaled)
