@@ -206,7 +206,7 @@ short Editeur::type_at_step_cursor(short key)
 short Editeur::dispatch(Event* e)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
-    if (!pal) return e->type == EvKey && dispatch_touches_scroll(hor, ver, page_scroll, win, e, 1);
+    if (!pal) return e->type == EvKey && dispatch_touches_scroll(hor, ver, page_scroll, win, e, 1, doc->cur_pag);
     // Hand-scrolling: its end and its drag.
     if (e->type == EvRelease && (e->flags & EvfLeft) && moving) {
         moving = 0;
@@ -287,7 +287,7 @@ short Editeur::dispatch(Event* e)
         // note); the others go on.
         if (doc->curseur && !tool::is_lyrics(t) && tool_handlers.curseur(this, e)) return 1;
         if (doc->curseur && (c == 9 || (c >= 0x1C && c <= 0x1F)) && tool_handlers.curseur(this, e)) return 1;
-        if (dispatch_touches_scroll(hor, ver, page_scroll, win, e, 1)) return 1;
+        if (dispatch_touches_scroll(hor, ver, page_scroll, win, e, 1, doc->cur_pag)) return 1;
         if (c == 'j') {
             if (!(working_mode & 0x08) && justi_check) {
                 justi_check->set_value(!justi_check->get_value());

@@ -121,7 +121,8 @@ bool choose(const Event& e, CScroll* hor, CScroll* ver, CScroll* page, short fle
 
 }  // namespace
 
-short dispatch_touches_scroll(CScroll* hor, CScroll* ver, CScroll* page_scroll, CWindow*, Event* e, short fleches)
+short dispatch_touches_scroll(CScroll* hor, CScroll* ver, CScroll* page_scroll, CWindow*, Event* e, short fleches,
+                              short page_shown)
 {
     ScrollKey key{};
     if (!e || !choose(*e, hor, ver, page_scroll, fleches, &key)) return 0;
@@ -129,7 +130,8 @@ short dispatch_touches_scroll(CScroll* hor, CScroll* ver, CScroll* page_scroll, 
     if (!bar) return 1;
     short small = 0, big = 0;
     bar->get_steps(&small, &big);
-    bar->set_value((short)(bar->get_value() + key.sign * (key.big ? big : small)));
+    const short from = bar == page_scroll && page_shown > 0 ? page_shown : bar->get_value();
+    bar->set_value((short)(from + key.sign * (key.big ? big : small)));
     // The bar's parent hears of it as of a move by the user.
     Event moved{};
     moved.type = EvControl;

@@ -3,7 +3,8 @@
 // second, "1" the first again) and the parameters' shortcut keys move the live controls ("-",
 // the transposition down a step, with the volumes panel open); the transposition is kept in
 // "Options.txt" when the program quits; the second page chosen while a measure of the first plays
-// shows no play indicator. The screenshots are written for a person to look at.
+// shows no play indicator; Ctrl+Left and Ctrl+Right turn one page from the page the digits
+// chose. The screenshots are written for a person to look at.
 #include "PlayAlongProgram.h"
 #include "support/TestPaths.h"
 #include "PlayAlongStart.h"
@@ -171,6 +172,64 @@ bool note_heard(const std::string& log, size_t from, int pitch)
     for (const LoggedMessage& m : logged_messages(log, from))
         if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && m.d1 == pitch) return true;
     return false;
+}
+
+// Ctrl+Left and Ctrl+Right turn one page from the page the digits chose: "3" then Ctrl+Left shows
+// the second page, "2" then Ctrl+Right the third. Each page is known by how the digit of its
+// number shows it.
+TEST_F(PlayAlongKeysOnX, CtrlArrowsTurnFromThePageTheDigitsChose)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+
+    const std::string score_path = own / "pages.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 1), 1);
+    make_last_document(own, score_path);
+    const pid_t pid = start_play_along_program(own, server.display());
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_keys_turn_page1.png", kPaletteLeft, &staff,
+                                     [&] { return frame().id != 0; }))
+        << "the score is shown";
+    EXPECT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_turn_step.png")))
+        << "the first page drawn whole";
+
+    // The pages as their digits show them, each once drawn whole (unlike the page before).
+    std::vector<std::vector<uint32_t>> pages{page_pixels(server.display(), "playalong_keys_turn_page1.png")};
+    for (const char* digit : {"2", "3"}) {
+        send_x_key(server.display(), frame().id, digit);
+        std::vector<uint32_t> shown;
+        ASSERT_TRUE(wait_until([&] {
+            shown = page_pixels(server.display(), std::string("playalong_keys_turn_page") + digit + ".png");
+            return differing(pages.back(), shown) > pages.back().size() / 50;
+        })) << "page "
+            << digit << " is shown";
+        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_turn_step.png")));
+        pages.push_back(page_pixels(server.display(), std::string("playalong_keys_turn_page") + digit + ".png"));
+    }
+    auto shows = [&](size_t page, const std::string& png) {
+        return wait_until([&] {
+            return differing(pages[page - 1], page_pixels(server.display(), png)) < pages[page - 1].size() / 1000;
+        });
+    };
+
+    struct Turn {
+        const char* digit;
+        const char* arrow;
+        size_t turned_to;
+    };
+    const Turn turns[] = {{"3", "Left", 2}, {"2", "Right", 3}};
+    for (const Turn& t : turns) {
+        const std::string png = std::string("playalong_keys_turn_") + t.digit + "_" + t.arrow + ".png";
+        send_x_key(server.display(), frame().id, "1");
+        ASSERT_TRUE(shows(1, png)) << "the first page";
+        send_x_key(server.display(), frame().id, t.digit);
+        ASSERT_TRUE(shows((size_t)(t.digit[0] - '0'), png)) << "page " << t.digit;
+        send_x_key(server.display(), frame().id, t.arrow, true);
+        EXPECT_TRUE(shows(t.turned_to, png))
+            << "page " << t.digit << ", then Ctrl+" << t.arrow << ": page " << t.turned_to;
+    }
+    close_x_windows(server.display());
+    wait_program_exit(pid);
 }
 
 // While the band plays measure 2, "2" shows the second page: the play indicator of measure 2,

@@ -150,4 +150,32 @@ TEST_F(EditorFixture, KeysMoveTheScrollBarsByTheirSteps)
     delete w;
 }
 
+// Ctrl+Left and Ctrl+Right turn from the page the view shows, which may not be the bar's (the
+// play-along turns its pages without it); without a page given, from the bar's.
+TEST_F(EditorFixture, ThePageKeysTurnFromThePageShown)
+{
+    CWindow* w = new CWindow(WinChild);
+    w->event_handler = record_control;
+    CScroll* page = new CScroll(w, 5, 1);
+    page->set_min_max(1, 9);
+    page->set_steps(1, 5);
+    enum : short { Left = 28, Right = 29 };
+    struct Case {
+        short bar, shown, key, turned_to;
+    };
+    const Case cases[] = {
+        {1, 3, Left, 2}, {1, 2, Right, 3}, {8, 1, Right, 2}, {9, 9, Right, 9}, {1, 1, Left, 1}, {4, 0, Right, 5},
+    };
+    for (const Case& c : cases) {
+        page->set_value(c.bar);
+        Event e;
+        e.type = EvKey;
+        e.value = c.key;
+        e.flags = EvfCtrl;
+        EXPECT_EQ(dispatch_touches_scroll(nullptr, nullptr, page, w, &e, 1, c.shown), 1);
+        EXPECT_EQ(page->get_value(), c.turned_to) << "bar " << c.bar << ", page " << c.shown << ", key " << c.key;
+    }
+    delete w;
+}
+
 }  // namespace
