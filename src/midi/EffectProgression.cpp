@@ -5,6 +5,7 @@
 #include "midi/ScoreRender.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
+#include "score/Piste.h"
 
 short valeur_de_base(short effet, Ins* ins, short tempo)
 {
@@ -203,7 +204,7 @@ Piste* CScoreRender::generer_effets(int32_t unit, short midi_file, Piste* pi)
             for (int32_t u = last_unit_effet; u <= until; u += step) {
                 short v = tempo_at(u);
                 if (v == last_tempo_effet) continue;
-                char event[4] = {1, (char)(v >> 8), (char)(v & 0xFF), 0};
+                char event[4] = {1, (char)(v >> 8), (char)(v & 0xFF), (char)kTempoFromNotation};
                 emit(0, u, 4, event, 0);
                 last_tempo_effet = std::max<short>(v, 1);
             }

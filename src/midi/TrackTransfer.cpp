@@ -223,7 +223,8 @@ void track_from_notation(short p, short last)
     Piste* t = doc->piste[p];
     short kept = 0;
     for (short i = 1; i <= t->tot; i++)
-        if (plays_beside_notation(t->event[i]) || is_tempo_event(t->event[i])) t->event[++kept] = t->event[i];
+        if (plays_beside_notation(t->event[i]) || (is_tempo_event(t->event[i]) && !is_tempo_from_notation(t->event[i])))
+            t->event[++kept] = t->event[i];
     t->tot = kept;
     maj_rel_piste_mesures(p);
     midi_auto_config();

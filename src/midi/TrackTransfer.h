@@ -47,7 +47,9 @@ struct Piste;
 bool played_from_notation(short p);
 // Makes track p again from the notation of columns 1..last of its staff: the notes written
 // into it before (as the notation stood then, or a take not transcribed) give way to the notes
-// as they stand; the controllers it plays beside its notation and its tempo changes stay.
+// as they stand; the controllers it plays beside its notation and the tempo changes it holds of
+// its own (a file's tempo map) stay, those its tempo marks wrote give way to the marks as they
+// stand.
 void track_from_notation(short p, short last);
 
 // Adds to track `into` the events of `from` that it does not hold already, and returns the track

@@ -22,6 +22,15 @@ inline bool is_tempo_event(const MidiEvent& e)
     return e.buf[3] != 0xFF && e.buf[0] == 1;
 }
 
+// The fourth byte of a tempo change that the notation's tempo marks wrote into a track: beyond
+// the hundredths a tempo read from a file carries (1 to 100), so read as a whole tempo. A track
+// made again from the notation drops these and keeps the tempo changes it holds of its own.
+constexpr unsigned char kTempoFromNotation = 0xFE;
+inline bool is_tempo_from_notation(const MidiEvent& e)
+{
+    return is_tempo_event(e) && e.buf[3] == kTempoFromNotation;
+}
+
 // The controllers that a staff played from its notation (a soloist's) still takes from its
 // track, which its notation cannot hold: the volume, the expression and the sustain pedal.
 constexpr unsigned char kVolumeControllerNumber = 7, kExpressionControllerNumber = 11, kSustainPedalNumber = 64;

@@ -13,6 +13,7 @@
 #include "midi/EffectProgression.h"
 #include "midi/MidiExport.h"
 #include "midi/ScoreRender.h"
+#include "midi/TrackTransfer.h"
 #include "platform/TempFolder.h"
 #include "support/FileBytes.h"
 #include "score/MusicSettings.h"
@@ -200,14 +201,55 @@ TEST(RenderRules, TempoRulesIntoATrack)
         s.note(1, 1, 14, 4)->sid = 7;
         Rule local(3002, {{14, 1}, {15, 2}, {17, 1}, {20, 1}, {21, 90}, {23, 1}});
         s.symbol(1, 3002, 7);
-        EXPECT_EQ(only(export_staff(1), "*01"), (Lines{"360: *01 00 5A 00", "2280: *01 00 78 00"}));
+        EXPECT_EQ(only(export_staff(1), "*01"), (Lines{"360: *01 00 5A FE", "2280: *01 00 78 FE"}));
     }
     {
         Score s(1);
         s.d->tempo = 100;
         Rule relative(3003, {{14, 1}, {15, 3}, {20, 1}, {21, 20}, {24, 1}});
         s.symbol(1, 3003);
-        EXPECT_EQ(only(export_staff(1), "*01"), (Lines{"100: *01 00 78 00"}));
+        EXPECT_EQ(only(export_staff(1), "*01"), (Lines{"100: *01 00 78 FE"}));
+    }
+}
+
+// A soloist's track made again from its notation, as the play-along does before every play,
+// holds the tempo its marks give once, however often it is made, and none of a mark taken away;
+// the tempo change the track holds of its own (a file's tempo map, 90 at tick 960) stays.
+TEST(RenderRules, ATrackMadeAgainFromItsNotationHoldsTheTemposOfItsMarksAsTheyStand)
+{
+    struct Case {
+        const char* what;
+        int times_made;
+        bool mark_removed;
+        Lines tempos;
+    } cases[] = {
+        {"made once", 1, false, {"100: *01 00 78 FE", "960: *01 00 5A 00"}},
+        {"made three times", 3, false, {"100: *01 00 78 FE", "960: *01 00 5A 00"}},
+        {"the mark taken away", 2, true, {"960: *01 00 5A 00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Score s(1);
+        s.d->tempo = 100;
+        Rule relative(3003, {{14, 1}, {15, 3}, {20, 1}, {21, 20}, {24, 1}});
+        CSymbol* mark = s.symbol(1, 3003);
+        s.note(1, 1, 14, 3);
+        s.d->ins[1].in_roll = 1;
+        char own[4] = {1, 0, 90, 0};
+        s.d->piste[1] = inserer_dans_piste(960, 4, own, s.d->piste[1] ? s.d->piste[1] : creer_piste(100));
+        for (int i = 0; i < c.times_made; i++) {
+            if (c.mark_removed && i == c.times_made - 1) {
+                CMeasure* m = s.measure(1, 1);
+                for (short k = 1; k <= m->total(); k++)
+                    if (m->get_item(k) == mark) {
+                        m->remove(k);
+                        delete mark;
+                        break;
+                    }
+            }
+            track_from_notation(1, 1);
+        }
+        EXPECT_EQ(only(events(s.d->piste[1]), "*01"), c.tempos);
     }
 }
 
@@ -379,11 +421,11 @@ TEST_F(LiveRender, ATempoMarkHoldsAfterTheChangesBeforeIt)
         {"a hold on the last beat",
          {{kHold, 1, 3}, {kMark132, 2, 0}},
          {{1000, 120}, {1600, 80}, {2100, 132}, {3400, 132}},
-         "1920: *01 00 84 00"},
+         "1920: *01 00 84 FE"},
         {"a ritardando over both measures",
          {{kRitardando, 1, 0}, {kMark132, 2, 0}},
          {{960, 113}, {2100, 132}, {3400, 132}},
-         "1920: *01 00 84 00"},
+         "1920: *01 00 84 FE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,7 +106,7 @@ TEST_F(SymbolPlay, AMetronomeMarkSetsTheTempoFromItsNote)
     // track's steps.
     const std::vector<std::string> tempo = only(export_staff(1), "*01");
     ASSERT_EQ(tempo.size(), 1u);
-    EXPECT_NE(tempo[0].find(": *01 00 78 00"), std::string::npos) << tempo[0];
+    EXPECT_NE(tempo[0].find(": *01 00 78 FE"), std::string::npos) << tempo[0];
     const int at = std::stoi(tempo[0]);
     EXPECT_GE(at, melody[2]->start);
     EXPECT_LE(at, melody[2]->start + 50);
@@ -156,6 +156,6 @@ TEST_F(SymbolPlay, AFermataGivesBackTheTempoOfTheMarkOnItsNote)
         // After the held beat the tempo is the mark's 120 quarter notes a minute again.
         const std::vector<std::string> tempo = only(export_staff(1), "*01");
         ASSERT_FALSE(tempo.empty());
-        EXPECT_NE(tempo.back().find(": *01 00 78 00"), std::string::npos) << tempo.back();
+        EXPECT_NE(tempo.back().find(": *01 00 78 FE"), std::string::npos) << tempo.back();
     }
 }
