@@ -629,7 +629,7 @@ void soloists_take_panels_again()
     if (!v) return;
     if (v->soloist_patch) envoyer_patch(v->soloist_patch, -1);
     send_all_again(v->controls);
-    maj_controls(v->controls, v->play.psol, v->portee_metronome, &v->play.band);
+    maj_controls(v->controls, v->play.psol, v->portee_metronome, v->band_column(), &v->play.band);
 }
 
 void set_tempo_from_assistant(short tempo)

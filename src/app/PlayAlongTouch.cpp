@@ -249,7 +249,7 @@ void Brindlecot::prepare_player()
     }
     player->set_score(&player_score);
     player->reset_tracks();
-    live_targets.publish(live_snapshot(doc, portee_metronome));
+    live_targets.publish(live_snapshot(doc, portee_metronome, band_column()));
 }
 
 void set_up_instruments(const Brindlecot* v)
@@ -312,6 +312,12 @@ void Brindlecot::jeu()
     if (player) player->jeu();
 }
 
+short Brindlecot::band_column() const
+{
+    const short playing = mpr ? mpr->get_cur_play_mes() : (short)0;
+    return playing > 0 ? playing : std::max<short>(play.macc.load(), 0);
+}
+
 bool Brindlecot::player_moving() const
 {
     return player && ::player_moving(*player, play, indicator_seen);
@@ -329,7 +335,7 @@ void Brindlecot::take_player_requests()
     play.param19 = param[parameter::LastVolumeAsVelocity].load();
     play.param21 = param[parameter::MetronomeLow].load();
     play.param22 = param[parameter::MetronomeHigh].load();
-    live_targets.publish(live_snapshot(doc, portee_metronome));
+    live_targets.publish(live_snapshot(doc, portee_metronome, band_column()));
     play.assistant_open = compo_active != 0;
     play.assistant_preview = compo_active && palette_tool() != (short)tool::TouchPlay;
     // The timer rests while the player has nothing to play: what the user did at this turn (a
@@ -483,7 +489,7 @@ void Brindlecot::localiser(int32_t x, int32_t y)
     if (p.hpor != hpor) {
         hpor = p.hpor;
         drive(this, param[parameter::HeightDrives], height_pitch_bend(p.hpor));
-        maj_controls(controls, p.psol, portee_metronome, &play.band);
+        maj_controls(controls, p.psol, portee_metronome, band_column(), &play.band);
         // The note touched takes the volume its height just sent, not the one before it.
         play.cur_volsol = soloist_volume_sent(controls);
     }

@@ -9,6 +9,8 @@
 #include "midi/Synthe.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
+#include "score/CMeasure.h"
+#include "score/Piste.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +23,8 @@ namespace {
 constexpr short kVolumeController = 7, kModulation = 1, kReverb = 91, kChorus = 93, kPortamentoSwitch = 65,
                 kPortamentoTime = 5;
 constexpr short kMaxData = 127;
+constexpr unsigned char kReplayedMessage = 0xFF;  // byte 3 of a track's MIDI message (others are the program's own)
+constexpr unsigned char kControlChange = 0xB0;
 constexpr short kMaxPortamento = 64;
 constexpr int kBankMessageBytes = 24;  // the most a definition's bank selection holds
 constexpr short kMaxTransposition = 2;  // octaves
@@ -228,12 +232,56 @@ LiveInstrument live_instrument(const Ins& ins)
     return i;
 }
 
-LiveSnapshot live_snapshot(const Document* d, short portee_metronome)
+unsigned char volume_in_force(const MidiEvent* events, int32_t last, unsigned char own)
+{
+    for (int32_t k = last; events && k >= 1; k--) {
+        const unsigned char* b = events[k].buf;
+        if (b[3] == kReplayedMessage && (b[0] & 0xF0) == kControlChange && b[1] == kVolumeController &&
+            b[2] <= kMaxData)
+            return b[2];
+    }
+    return own;
+}
+
+short band_track_volume(const Document* d, short staff, short column)
+{
+    if (!d || !d->ins || staff < 1 || staff > d->tot_ins) return -1;
+    const Piste* track = staff <= d->tot_piste && d->piste ? d->piste[staff] : nullptr;
+    if (!track) return -1;
+    // The last event of the column, or of the nearest column before it that holds any.
+    for (short c = column; c >= 1; c--) {
+        const short id = mesure_maitre_id(d, c, staff);
+        const CMeasure* m = id ? d->mes[id] : nullptr;
+        if (!m || m->tot_event < 1) continue;
+        const int32_t last = std::min<int32_t>((int32_t)m->first_event + m->tot_event - 1, track->tot);
+        if (last < 1) continue;
+        const unsigned char v = volume_in_force(track->event, last, kVolumeNeverSet);
+        return v == kVolumeNeverSet ? (short)-1 : (short)v;
+    }
+    return -1;
+}
+
+unsigned char band_volume(const Document* d, short staff, short column)
+{
+    if (!d || !d->ins || staff < 1 || staff > d->tot_ins) return kVolumeNeverSet;
+    const short from_track = band_track_volume(d, staff, column);
+    return from_track >= 0 ? (unsigned char)from_track : d->ins[staff].effet[kVolumeController];
+}
+
+LiveSnapshot live_snapshot(const Document* d, short portee_metronome, short column)
 {
     LiveSnapshot s;
     const short count = d && d->ins ? std::max<short>(std::min(d->tot_piste, d->tot_ins), 0) : (short)0;
     s.ins.resize((size_t)count + 1);
-    for (short i = 1; i <= count; i++) s.ins[(size_t)i] = live_instrument(d->ins[i]);
+    for (short i = 1; i <= count; i++) {
+        LiveInstrument& ins = s.ins[(size_t)i];
+        ins = live_instrument(d->ins[i]);
+        const short from_track = !ins.soloist && column > 0 ? band_track_volume(d, i, column) : (short)-1;
+        if (from_track >= 0) {
+            ins.volume = (unsigned char)from_track;
+            ins.band_track = true;
+        }
+    }
     s.pressure_drives = param[parameter::PressureDrives];
     s.height_drives = param[parameter::HeightDrives];
     s.portee_metronome = portee_metronome;
@@ -295,9 +343,12 @@ void accompaniment_level_messages(const LiveTargets& t, short level, std::vector
     for (short i = 1; i <= t.count; i++) {
         const LiveInstrument& ins = t.ins[i];
         if (soloist(ins)) continue;
-        const short from_track = t.band && ins.port == 1 && ins.canal >= 1 && ins.canal <= BandVolumes::kChannels
+        // The volume the band's own track gives the channel, as the player replayed it or as the
+        // track holds it at the column in play: the level scales it as the replay will.
+        short from_track = t.band && ins.port == 1 && ins.canal >= 1 && ins.canal <= BandVolumes::kChannels
             ? t.band->raw[ins.canal - 1].load()
             : (short)-1;
+        if (from_track < 0 && ins.band_track) from_track = ins.volume;
         const int base = ins.volume == kVolumeNeverSet ? kDefaultVolume : std::min((int)ins.volume, (int)kMaxData);
         int v = from_track >= 0 ? band_volume_at_level(from_track, level)
             : level <= 50       ? level * base / 50
@@ -440,9 +491,9 @@ void send_live_messages(const std::vector<LiveMessage>& messages)
     }
 }
 
-void maj_controls(LiveControls& c, short psol, short portee_metronome, const BandVolumes* band)
+void maj_controls(LiveControls& c, short psol, short portee_metronome, short column, const BandVolumes* band)
 {
-    const LiveSnapshot s = live_snapshot(doc, portee_metronome);
+    const LiveSnapshot s = live_snapshot(doc, portee_metronome, column);
     LiveTargets t = live_targets(s, psol);
     t.band = band;
     send_live_messages(live_controller_messages(c, t, nullptr));

@@ -26,6 +26,7 @@ struct Synthe;
 
 struct Ins;
 struct Document;
+struct MidiEvent;
 
 // The volume (controller 7) that the band's own tracks last gave each channel of port 1 in the
 // play-along, as a track holds it, before the accompaniment level scales it; -1 none yet.
@@ -128,9 +129,11 @@ struct LiveInstrument {
     short canal = 1;
     bool soloist = false;  // bit 0 of `in_roll`
     unsigned char volume = 255;  // `effet` 7, 255 never set
+    bool band_track = false;  // `volume` is the one the band's track gives at the column in play
     bool operator==(const LiveInstrument& o) const
     {
-        return port == o.port && canal == o.canal && soloist == o.soloist && volume == o.volume;
+        return port == o.port && canal == o.canal && soloist == o.soloist && volume == o.volume &&
+            band_track == o.band_track;
     }
 };
 LiveInstrument live_instrument(const Ins& ins);
@@ -165,9 +168,21 @@ struct LiveSnapshot {
             portee_metronome == o.portee_metronome && metro_velo == o.metro_velo;
     }
 };
+// The volume (controller 7) that replaying events 1..`last` of a track (entry 0 unused) leaves
+// its channel at: the value of the last volume controller among them, `own` when none sets one.
+unsigned char volume_in_force(const MidiEvent* events, int32_t last, unsigned char own);
+// The volume of staff `staff`'s instrument while column `column` plays: what its track's events
+// up to the end of that column leave its channel at (a band sets its channels' volumes in its
+// patterns), else the instrument's own; its own too for column 0.
+unsigned char band_volume(const Document* d, short staff, short column);
+// The volume that staff `staff`'s track gives its channel up to the end of column `column` (or
+// the nearest column before it that holds events); -1 when it sets none.
+short band_track_volume(const Document* d, short staff, short column);
 // The snapshot of the open document, the parameters and `metro_velo`, with room for the most
-// messages one pass sends (program's thread).
-LiveSnapshot live_snapshot(const Document* d, short portee_metronome);
+// messages one pass sends (program's thread). With a column in play (`column`, 0 none), each
+// accompaniment instrument's volume is the one its track gives it there (`band_volume`), so that
+// the accompaniment level scales what the band plays.
+LiveSnapshot live_snapshot(const Document* d, short portee_metronome, short column = 0);
 // The targets of a snapshot for the staff touched.
 LiveTargets live_targets(const LiveSnapshot& s, short psol);
 
@@ -192,9 +207,10 @@ private:
 
 void soloist_volume_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);
 // Level 0-100: 50 keeps each accompaniment instrument's own volume (`effet` 7; 100 when it was
-// never set), 0 silences it, 100 gives 127; an instrument of port 1 whose band track gave its
-// channel a volume takes that one as the player will replay it (`band_volume_at_level`); the
-// metronome's instrument never goes below `metro_velo`.
+// never set), 0 silences it, 100 gives 127; an instrument whose band track gives its channel a
+// volume (as the player replayed it on port 1, else as the snapshot read it at the column in
+// play) takes that one as the replay will scale it (`band_volume_at_level`); the metronome's
+// instrument never goes below `metro_velo`.
 void accompaniment_level_messages(const LiveTargets& t, short level, std::vector<LiveMessage>* out);
 void vibrato_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);  // CC1, v x 0.7
 void reverb_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);  // CC91
@@ -220,8 +236,9 @@ void live_controller_messages(LiveControls& c, const LiveTargets& t, bool (*rest
 // ---- Sending ----
 
 // One pass over the play-along view's pending values, sent to the MIDI outputs, on the program's
-// thread: the targets of the open document.
-void maj_controls(LiveControls& c, short psol, short portee_metronome, const BandVolumes* band = nullptr);
+// thread: the targets of the open document, its band's volumes those of column `column` (0 none)
+// or, where the play-along's player replayed them, those of `band`.
+void maj_controls(LiveControls& c, short psol, short portee_metronome, short column, const BandVolumes* band = nullptr);
 // The same on the timer thread, to the targets of the latest snapshot handed over.
 void live_pass(LiveControls& c, LiveHandOver& targets, short psol, const BandVolumes* band = nullptr);
 // What gives MIDI channel `canal` (1-16) instrument number `patch` of `syn`: the selection of the

@@ -206,6 +206,9 @@ public:
     // redraw, the page turn, the system a loop moved to, the end of automatic play, the chord
     // for the assistant. The periodic task calls it every turn.
     void take_player_requests();
+    // The column whose band the accompaniment level scales: the one the score's play is at, else
+    // the one touch play plays, 0 when nothing plays.
+    short band_column() const;
     // The view's say in the frame timer's pace: its player has something to play, or has asked
     // for something (the indicator, a redraw, the end of automatic play...) not yet taken.
     bool player_moving() const;
@@ -236,7 +239,8 @@ public:
     // while they play the score's own (as after F9); they take it again after a play of the score.
     short soloist_patch = 0;
     // What the controller pass on the timer thread sends to: published by the program's thread
-    // whenever the document's instruments, parameters 15 and 16 or the metronome's floor change.
+    // whenever the document's instruments, their band's volumes at the column in play,
+    // parameters 15 and 16 or the metronome's floor change.
     LiveHandOver live_targets;
     std::atomic<short> portee_metronome{0};
     std::vector<JumpMouse> jump;  // the page-jump table (entries 1..; the last one closes it)

@@ -4,7 +4,8 @@
 // the transposition down a step, with the volumes panel open); the transposition is kept in
 // "Options.txt" when the program quits; the second page chosen while a measure of the first plays
 // shows no play indicator; Ctrl+Left and Ctrl+Right turn one page from the page the digits
-// chose. The screenshots are written for a person to look at.
+// chose; the accompaniment's key lowers the band of a library score from the volumes it plays
+// at. The screenshots are written for a person to look at.
 #include "PlayAlongProgram.h"
 #include "support/TestPaths.h"
 #include "PlayAlongStart.h"
@@ -13,6 +14,7 @@
 #include "framework/XKeys.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
+#include "support/MidiLog.h"
 #include "support/OwnPicture.h"
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
@@ -23,8 +25,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -283,6 +287,102 @@ TEST_F(PlayAlongKeysOnX, APageChosenWhileAMeasureOfAnotherPlaysShowsNoPlayIndica
     const std::vector<uint32_t> stopped = page_pixels(server.display(), "playalong_keys_indicator_stopped.png");
     EXPECT_GT(differing(first, stopped), first.size() / 50) << "the second page is still shown";
     EXPECT_EQ(differing(playing, stopped), 0u) << "pixels drawn on the second page while measure 2 played";
+
+    close_x_windows(server.display());
+    wait_program_exit(pid);
+}
+
+// "Au clair de la lune" of the library: a band of several channels whose patterns set their
+// volumes (a quiet one among them).
+const char* const kScore = "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc";  // UTF-8
+// Where "Options.txt" puts the volumes and effects panels, open with the score; the effects
+// panel's Start button (item 7) in it.
+constexpr int kBandVolumesX = 20, kBandVolumesY = 600, kEffectsX = 460, kEffectsY = 380, kStartX = 73, kStartY = 46;
+constexpr int kMelodyChannel = 0;  // 0-based, as in the status byte
+constexpr int kVolume = 7;
+constexpr int kLevelAtStart = 50, kLevelAfterLeft = 45;  // the level's slider; Left lowers it a step
+
+// "Options.txt" with the volumes and effects panels open where the constants put them.
+void write_options_with_panels(const TempFolder& home)
+{
+    std::filesystem::create_directories(settings_folder(home));
+    std::ofstream options(settings_folder(home) + "/Options.txt", std::ios::binary);
+    options << "1\n";
+    for (int i = 0; i < 16; i++) options << "1 ";
+    options << "\n1 100 0\n"
+            << kBandVolumesX << " " << kBandVolumesY << " " << kEffectsX << " " << kEffectsY << " 20 550\n1 1 0\n";
+}
+
+// The volumes sent to each channel but the melody's, in order, from line `from` of the log on,
+// those sent before the first note-on at `from_ms` left out.
+std::map<int, std::vector<int>> band_volumes(const std::string& log, size_t from, long from_ms = 0)
+{
+    std::map<int, std::vector<int>> out;
+    for (const LoggedMessage& m : logged_messages(log, from))
+        if ((m.status & 0xF0) == 0xB0 && m.d1 == kVolume && (m.status & 0x0F) != kMelodyChannel && m.ms >= from_ms)
+            out[m.status & 0x0F].push_back(m.d2);
+    return out;
+}
+
+// The times of the note-ons of the log from line `from` on.
+std::vector<long> note_times(const std::string& log, size_t from)
+{
+    std::vector<long> out;
+    for (const LoggedMessage& m : logged_messages(log, from))
+        if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && (out.empty() || out.back() != m.ms)) out.push_back(m.ms);
+    return out;
+}
+
+// The accompaniment level moved by its key while the band of a library score plays on its own
+// (Start): every channel of the band goes down at once from the volume the band plays it at, none
+// of them louder.
+TEST_F(PlayAlongKeysOnX, TheAccompanimentKeyLowersEveryChannelFromTheVolumeTheBandPlaysItAt)
+{
+    ASSERT_XVFB_RUNNING(server);
+    const std::string score = own / "clair.bcc";
+    std::filesystem::copy_file(std::string(std::getenv("BRINDLECOT_DATA")) + kScore, score);
+    make_last_document(own, score);
+    write_options_with_panels(own);
+    const std::string log = own / "midi.log";
+    const pid_t pid = start_play_along_program(own, server.display(), log);
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/band_level.png", kPaletteLeft, &staff, [&] {
+        return frame().id != 0;
+    })) << "the score is shown";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+
+    // Start, once the panels are drawn: the band plays, its pattern setting the volumes of its
+    // channels with its first notes (the level at 50 leaves them as they are).
+    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/band_level_panels.png")) << "the panels drawn";
+    const XWindow w = frame();
+    size_t mark = log_lines(log);
+    click(server.display(), w, kEffectsX + kStartX - w.x, kEffectsY + kStartY - w.y);
+    std::vector<long> times;
+    ASSERT_TRUE(wait_until([&] {
+        times = note_times(log, mark);
+        return times.size() >= 2;
+    })) << "Start plays the band";
+    std::map<int, int> own_volume;
+    for (const auto& [channel, values] : band_volumes(log, mark, times[0])) own_volume[channel] = values.back();
+    ASSERT_GE(own_volume.size(), 2u) << "a band of several channels";
+
+    // Left: the level a step down, sent at once to every channel of the band, each from its own
+    // volume.
+    mark = log_lines(log);
+    send_x_key(server.display(), frame().id, "Left");
+    ASSERT_TRUE(wait_until([&] {
+        const std::map<int, std::vector<int>> sent = band_volumes(log, mark);
+        for (const auto& [channel, volume] : own_volume)
+            if (!sent.count(channel)) return false;
+        return true;
+    })) << "the level sent to the band";
+    const std::map<int, std::vector<int>> sent = band_volumes(log, mark);
+    for (const auto& [channel, volume] : own_volume) {
+        EXPECT_EQ(sent.at(channel).front(), volume * kLevelAfterLeft / kLevelAtStart)
+            << "channel " << channel + 1 << ", played at " << volume << " by the band";
+        for (int v : sent.at(channel))
+            EXPECT_LE(v, volume) << "channel " << channel + 1 << " louder than the band played it";
+    }
 
     close_x_windows(server.display());
     wait_program_exit(pid);

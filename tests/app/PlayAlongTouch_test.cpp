@@ -731,7 +731,7 @@ TEST_F(PlayAlongInstruments, AfterAPlayOfTheScoreTheSoloistsTakeThePanelsInstrum
         moved.type = EvControl;
         moved.item = effects_item::Chorus;
         paneffect_dispatch(paneffect, &moved);
-        maj_controls(v->controls, v->play.psol, v->portee_metronome);
+        maj_controls(v->controls, v->play.psol, v->portee_metronome, v->band_column());
         midi->run();
         out.clear();
         mpr->start_playing(1);

@@ -2,7 +2,10 @@
 // the pending values and the bytes of every message, clamped to what MIDI carries.
 #include "app/Parametres.h"
 #include "app/SendEffects.h"
+#include "score/CMeasure.h"
 #include "score/Document.h"
+#include "score/Piste.h"
+#include "score/ScoreBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +234,90 @@ TEST(SendEffects, AccompanimentLevelStartsFromTheVolumeTheBandsTrackGave)
     std::vector<LiveMessage> out;
     accompaniment_level_messages(t, 50, &out);
     EXPECT_EQ(out, (std::vector<LiveMessage>{LiveMessage{2, 3, {0xB1, 7, 80}}, cc(0xB9, 7, 40)}));
+}
+
+MidiEvent replayed_message(unsigned char status, unsigned char data1, unsigned char data2)
+{
+    return MidiEvent{0, {status, data1, data2, 0xFF}};
+}
+
+// The volume a track's replay leaves its channel at: its last volume controller up to the event
+// asked, on whatever channel the track was recorded, else the instrument's own; the program's
+// internal events and the other controllers leave it.
+TEST(SendEffects, AReplayedTrackLeavesItsChannelAtItsLastVolume)
+{
+    const MidiEvent events[] = {
+        {},  // entry 0 unused
+        replayed_message(0xB3, 7, 92),  // 1
+        replayed_message(0x93, 60, 100),  // 2
+        replayed_message(0xB3, 10, 40),  // 3: pan
+        replayed_message(0xB5, 7, 60),  // 4: another channel's volume in the recording
+        MidiEvent{0, {1, 7, 60, 0}},  // 5: a tempo event of the program
+        replayed_message(0x83, 60, 0),  // 6
+    };
+    struct Case {
+        int32_t last;
+        unsigned char own, expected;
+    } cases[] = {
+        {0, 255, 255}, {1, 255, 92}, {3, 80, 92}, {4, 255, 60}, {5, 80, 60}, {6, 255, 60},
+    };
+    for (const Case& c : cases) EXPECT_EQ(volume_in_force(events, c.last, c.own), c.expected) << c.last;
+    EXPECT_EQ(volume_in_force(nullptr, 3, 70), 70);
+}
+
+// While a column plays, the band's own volumes there are what the accompaniment level scales: a
+// band that sets a quiet bass at 60 is lowered from 60, not from the device's 100 (which made the
+// bass louder when the level went down); the soloist keeps its own, and with no column in play
+// every instrument too.
+TEST(SendEffects, TheAccompanimentLevelScalesTheVolumesTheBandPlaysAtTheColumnInPlay)
+{
+    ScoreBuilder score(3, 4);
+    Document* d = score.d;
+    d->ins[1].in_roll = 1;
+    d->ins[1].canal = 1;
+    d->ins[1].effet[7] = 100;
+    d->ins[2].in_roll = 0;
+    d->ins[2].canal = 3;
+    d->ins[2].effet[7] = 100;
+    d->ins[3].in_roll = 0;
+    d->ins[3].canal = 4;
+    d->ins[3].effet[7] = 70;
+    // Staff 2: the bass at 60 from column 1, at 90 from column 3; staff 3 sets none.
+    for (short staff : {1, 2, 3})
+        if (!d->piste[staff]) d->piste[staff] = creer_piste(20);
+    const struct {
+        int32_t time;
+        unsigned char status, data1, data2;
+    } band[] = {{0, 0xB2, 7, 60},    {0, 0x92, 40, 90},    {1800, 0x82, 40, 0},
+                {3840, 0xB2, 7, 90}, {3840, 0x92, 43, 90}, {5600, 0x82, 43, 0}};
+    for (const auto& e : band) {
+        char bytes[3] = {(char)e.status, (char)e.data1, (char)e.data2};
+        d->piste[2] = inserer_dans_piste(e.time, 3, bytes, d->piste[2]);
+    }
+    char note[3] = {(char)0x93, 50, 80};
+    d->piste[3] = inserer_dans_piste(0, 3, note, d->piste[3]);
+    for (short staff : {1, 2, 3}) maj_rel_piste_mesures(staff);
+
+    struct Case {
+        short column;
+        unsigned char bass, other;
+    } cases[] = {
+        {0, 100, 70}, {1, 60, 70}, {2, 60, 70}, {3, 90, 70}, {4, 90, 70}, {9, 90, 70},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(band_volume(d, 2, c.column), c.bass) << c.column;
+        EXPECT_EQ(band_volume(d, 3, c.column), c.other) << c.column;
+        const LiveSnapshot s = live_snapshot(d, 0, c.column);
+        ASSERT_EQ(s.ins.size(), 4u);
+        EXPECT_EQ(s.ins[1].volume, 100) << c.column;
+        EXPECT_EQ(s.ins[2].volume, c.bass) << c.column;
+        EXPECT_EQ(s.ins[3].volume, c.other) << c.column;
+    }
+    // Level 45 at column 2: the bass goes down from 60 to 54, as the band's next pattern plays it.
+    const LiveSnapshot s = live_snapshot(d, 0, 2);
+    std::vector<LiveMessage> out;
+    accompaniment_level_messages(live_targets(s, 0), 45, &out);
+    EXPECT_EQ(out, (std::vector<LiveMessage>{cc(0xB2, 7, 54), cc(0xB3, 7, 63)}));
 }
 
 TEST(SendEffects, OnePassSendsWhatMovedInOrderAndTheCentredBendFirst)
