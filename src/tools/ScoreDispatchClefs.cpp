@@ -94,7 +94,7 @@ short governing_clef(const std::vector<StaffItem>& items, short x, short before)
     std::stable_sort(clefs.begin(), clefs.end(), [](const StaffItem& a, const StaffItem& b) { return a.x < b.x; });
     short kind = before;
     for (const StaffItem& c : clefs)
-        if (c.x <= x) kind = c.id;
+        if (c.x < x) kind = c.id;
     return kind;
 }
 

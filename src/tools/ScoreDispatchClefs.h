@@ -73,8 +73,10 @@ struct StaffItem {
     short id = 0;  // a clef's kind
     short y = 0;  // a note's height
 };
-// The clef kind governing a note at `x` among the clefs (x, kind) of its measure: the last at or
-// left of it, `before` when none is.
+// The clef kind governing a note at `x` among the clefs (x, kind) of its measure: the last strictly
+// left of it, `before` when none is. A clef standing at the note's own x does not govern it: the
+// note is read in the clef before, as its pitch is worked out and as the spacing of the measure
+// puts the clef after it.
 short governing_clef(const std::vector<StaffItem>& items, short x, short before);
 // The staff steps a note moves by when the clef governing it changes from kind `from` to kind
 // `to` (3 units a step): it keeps its pitch.

@@ -74,10 +74,18 @@ TEST(ClefDecisions, TheGoverningClefAndTheShiftThatKeepsThePitch)
                                           {StaffItem::Clef, 60, 2, 0},
                                           {StaffItem::Clef, 30, 3, 0},
                                           {StaffItem::Other, 5, 0, 0}};
-    EXPECT_EQ(governing_clef(items, 10, 1), 1);
-    EXPECT_EQ(governing_clef(items, 30, 1), 3) << "a clef at the note's x governs it";
-    EXPECT_EQ(governing_clef(items, 59, 1), 3);
-    EXPECT_EQ(governing_clef(items, 80, 1), 2);
+    struct Case {
+        short x, kind;
+        const char* why;
+    } cases[] = {
+        {10, 1, "left of every clef: the clef before"},
+        {30, 1, "a clef at the note's own x does not govern it, as the note's pitch is read"},
+        {31, 3, "right of the clef at 30"},
+        {59, 3, "left of the clef at 60"},
+        {60, 3, "at the clef at 60: still the one before it"},
+        {80, 2, "right of the clef at 60"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(governing_clef(items, c.x, 1), c.kind) << c.x << ": " << c.why;
     EXPECT_EQ(replacement_shift(1, 2), -36);
     EXPECT_EQ(replacement_shift(1, 3), -30) << "F3 on the middle line: ten steps below B4";
     EXPECT_EQ(replacement_shift(3, 1), 30);
@@ -165,6 +173,36 @@ TEST_F(ClefTool, AnInsideClefReplacesTheNotesRightOfItUpToTheNextClefOfAnotherKi
     ASSERT_EQ(l.size(), 1u);
     EXPECT_EQ(l[0].opid, clef_undo::Inserted);
     EXPECT_EQ(l[0].slots, (std::vector<void**>{slot_of(2, 1), slot_of(3, 1), slot_of(4, 1)}));
+}
+
+TEST_F(ClefTool, AClefPutAtANotesPlaceKeepsThatNotesPitch)
+{
+    // A press 8 units right of a note's x puts the clef at the note's own x: the note is read in
+    // the clef before it, so the re-placement leaves it where it stands, and its pitch stays.
+    struct Case {
+        short kind, y;
+    } cases[] = {{2, 20}, {3, 26}, {6, 14}, {8, 32}};
+    for (const Case& c : cases) {
+        CMeasure* m = at_measure(2, 1);
+        for (short i = m->total(); i >= 1; i--)
+            if (m->get_clef_item(i) || m->get_note_item(i)) {
+                CDataObject* o = m->get_item(i);
+                m->remove(i);
+                delete o;
+            }
+        CNote* at = note_at(2, 62, c.y);
+        CNote* after = note_at(2, 100, c.y);
+        const short after_y = after->y;
+        const std::vector<short> before = pitches();
+        answer = encode_clef_choice({c.kind, true, true, false});
+        click(2, 1, 70, 12);
+        const std::vector<CClef*> clefs = items<CClef>(2, 1);
+        ASSERT_EQ(clefs.size(), 1u) << c.kind;
+        ASSERT_EQ(clefs[0]->x, at->x) << c.kind;
+        EXPECT_EQ(at->y, c.y) << c.kind << ": the note at the clef's place is not moved";
+        EXPECT_EQ(after->y, after_y + replacement_shift(1, c.kind)) << c.kind;
+        EXPECT_EQ(pitches(), before) << c.kind << ": every note keeps its pitch";
+    }
 }
 
 TEST_F(ClefTool, TheClefInForceChangesNothingAndWithoutReplacementClefsStillFollow)
