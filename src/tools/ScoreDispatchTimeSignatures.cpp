@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "editor/Editeur.h"
 #include "editor/ItemHitTest.h"
@@ -16,6 +17,7 @@
 #include "framework/DefaultHandlers.h"
 #include "framework/Dial_res.h"
 #include "framework/Event.h"
+#include "layout/ColumnTimes.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CMeasure.h"
 #include "score/CTimeSig.h"
@@ -223,9 +225,12 @@ short dispatch_editeur_temps(Editeur* v, Event* e)
     doc->modif = 1;
     localiser_mesure(hit.index, &ma, &pa);
     if (v->undo) v->undo->set_operation(kUndoTimeSignature, kTimeUndoActionMany);
+    const std::vector<int32_t> columns_before = column_times(doc);
     poser_temps(ts, ma, pa, range, staff_only != 0, v->undo);
     v->dirty_page_lin();
     v->up->dirty(1);
     maj_duree_mesures();
+    // What the staves' tracks play (a band) keeps its place in the measures that moved.
+    tracks_follow_columns(columns_before, v->undo);
     return tool_result::Handled;
 }

@@ -6,6 +6,8 @@
 #include <array>
 
 #include "layout/UtilitairesPartition.h"
+#include "score/Piste.h"
+#include "support/TrackEvent.h"
 #include "score/CTimeSig.h"
 #include "tools/ScoreDispatchTimeSignatures.h"
 
@@ -285,6 +287,64 @@ TEST_F(TimeSignatureTool, NotesStayWhenTheMeasureShrinks)
     set_time_at(2, 1, {2}, {4});
     EXPECT_EQ(items<CNote>(2, 1).size(), 4u);
     EXPECT_EQ(at_measure(2, 1)->length, 960);
+}
+
+// A band recorded in a staff's track keeps its place in every measure after a change of time:
+// it was left where it stood, and played a beat early or late to the end of the piece.
+TEST_F(TimeSignatureTool, TheStavesTracksKeepTheirPlaceInTheMeasuresThatMoved)
+{
+    struct Case {
+        short column, range;
+        Terms upper;
+        std::vector<int32_t> starts;  // where the six columns start after the change
+    } cases[] = {
+        {2, 1, {3}, {0, 1920, 3360, 5280, 7200, 9120}},
+        {3, kToTheEnd, {5}, {0, 1920, 3840, 6240, 8640, 11040}},
+        {2, 2, {2}, {0, 1920, 2880, 3840, 5760, 7680}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Document* d = score->d;
+        // On staff 2, a chord struck on the second beat of every column, and a controller.
+        for (short col = 0; col < 6; col++) {
+            put(d, 2, col * 1920 + 480, 0x92, 48, 80);
+            put(d, 2, col * 1920 + 960, 0x82, 48, 0);
+        }
+        put(d, 2, 5 * 1920 + 100, 0xB2, 7, 90);
+        given = DialogAnswer{};
+        given.range = c.range;
+        set_time_at(c.column, 1, c.upper, {4});
+        std::vector<int32_t> ons, offs;
+        Piste* t = d->piste[2];
+        for (short i = 1; i <= t->tot; i++) {
+            if (is_note_on(&t->event[i], 48)) ons.push_back(t->event[i].time);
+            if (is_note_off(&t->event[i], 48)) offs.push_back(t->event[i].time);
+        }
+        std::vector<int32_t> want_ons, want_offs;
+        for (int32_t s : c.starts) want_ons.push_back(s + 480), want_offs.push_back(s + 960);
+        EXPECT_EQ(ons, want_ons) << "column " << c.column;
+        EXPECT_EQ(offs, want_offs) << "column " << c.column;
+        for (short i = 1; i <= t->tot; i++) {
+            if ((t->event[i].buf[0] & 0xF0) == 0xB0) {
+                EXPECT_EQ(t->event[i].time, c.starts[5] + 100) << "the controller too";
+            }
+        }
+        for (short col = 1; col <= 6; col++) {
+            const CMeasure* m = at_measure(col, 2);
+            std::vector<int32_t> linked;
+            for (short i = m->first_event; i >= 1 && i < m->first_event + m->tot_event; i++)
+                if (is_note_on(&t->event[i], 48)) linked.push_back(t->event[i].time);
+            EXPECT_EQ(linked, std::vector<int32_t>{c.starts[col - 1] + 480}) << "column " << col << " linked again";
+        }
+        const std::vector<Level> l = levels();
+        ASSERT_EQ(l.size(), 1u);
+        const std::vector<void**>& slots = l[0].slots;
+        EXPECT_NE(std::find(slots.begin(), slots.end(), reinterpret_cast<void**>(&d->piste[2])), slots.end())
+            << "the track is in the change's undo level";
+        EXPECT_EQ(std::find(slots.begin(), slots.end(), reinterpret_cast<void**>(&d->piste[1])), slots.end())
+            << "an empty track is not";
+    }
 }
 
 }  // namespace
