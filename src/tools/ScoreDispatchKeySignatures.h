@@ -63,10 +63,15 @@ bool reglage_intervalle(const KeyInterval& k, IntervalSettings* out);
 constexpr short kKeyToTheEnd = -1;
 constexpr short kKeyUntilNext = 0;
 
+// Whether a change of key with the music transposed moves the notes of a staff played on MIDI
+// channel `canal`, through a drum map when `percu` is set: a drum staff keeps its notes, each of
+// them a drum and not a pitch.
+bool transposed_with_key(short canal, short percu);
+
 // Sets `key` from column ma on staff pa (every staff unless `unique`) over `count` columns with
 // the rewrite of the accidentals (or, with `transpo`, the transposition of the standard-key
-// measures), the old key written back after a fixed count, and the replaced key signatures
-// removed. Every measure visited is recorded in `undo` (may be null). `key` stays the caller's.
+// measures of every staff but the drums', the chords moving with the first staff transposed),
+// the old key written back after a fixed count, and the replaced key signatures removed. Every measure visited is recorded in `undo` (may be null). `key` stays the caller's.
 // The last column whose measures were rewritten or given the old key back (ma at least).
 short appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool unique, bool transpo,
                        CUndoManager* undo);

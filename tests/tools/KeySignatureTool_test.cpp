@@ -460,6 +460,63 @@ TEST_F(KeySignatureTool, ATransposingChangeTellsTheShellOfTheColumnsItReached)
     chord_symbol_hooks = kept;
 }
 
+TEST(KeyTransposition, DrumStavesKeepTheirNotes)
+{
+    struct Case {
+        short canal, percu;
+        bool moves;
+    } cases[] = {{1, 0, true}, {9, 0, true}, {11, 0, true}, {10, 0, false}, {10, 1, false}, {3, 1, false}};
+    for (const Case& c : cases) EXPECT_EQ(transposed_with_key(c.canal, c.percu), c.moves) << c.canal << " " << c.percu;
+}
+
+// A change of key with the music transposed moves the melody and leaves the drums' notes
+// alone: a kick drum stays a kick drum.
+TEST_F(KeySignatureTool, ATransposingChangeLeavesTheDrumsAlone)
+{
+    struct Case {
+        const char* what;
+        short canal1, percu1, canal2, percu2;
+        std::vector<short> moved1, moved2;  // semitones each staff's notes moved, columns 1 to 6
+    } cases[] = {
+        {"two melodies", 1, 0, 2, 0, {0, 2, 2, 2, 2, 2}, {0, 2, 2, 2, 2, 2}},
+        {"drums on channel 10 under the melody", 1, 0, 10, 0, {0, 2, 2, 2, 2, 2}, {0, 0, 0, 0, 0, 0}},
+        {"drums through a drum map", 1, 0, 3, 1, {0, 2, 2, 2, 2, 2}, {0, 0, 0, 0, 0, 0}},
+        {"drums on the first staff", 10, 0, 2, 0, {0, 0, 0, 0, 0, 0}, {0, 2, 2, 2, 2, 2}},
+    };
+    auto pitches = [&](short staff) {
+        std::vector<short> all;
+        for (short col = 1; col <= 6; col++) {
+            at_measure(col, staff)->change_mes_flags(0, measure_flag::MidiCurrent);
+            conversion_graphique_midi(col, staff, 1);
+            all.push_back(items<CNote>(col, staff)[0]->pitch);
+        }
+        return all;
+    };
+    for (const Case& c : cases) {
+        if (editor) editor->destroy(1);
+        editor = nullptr;
+        make_score(2, 6);
+        open_score();
+        for (short s = 1; s <= 2; s++)
+            for (short col = 1; col <= 6; col++) score->note(col, s, 24);
+        score->d->ins[1].canal = c.canal1, score->d->ins[1].percu = c.percu1;
+        score->d->ins[2].canal = c.canal2, score->d->ins[2].percu = c.percu2;
+        const std::vector<short> before1 = pitches(1), before2 = pitches(2);
+        given = Given{};
+        given.value = 2, given.total = kKeyToTheEnd, given.transpo = 1;
+        click(2, 1, 60, 12);
+        const std::vector<short> after1 = pitches(1), after2 = pitches(2);
+        std::vector<short> moved1, moved2;
+        for (size_t i = 0; i < after1.size(); i++) {
+            moved1.push_back((short)(after1[i] - before1[i]));
+            moved2.push_back((short)(after2[i] - before2[i]));
+        }
+        EXPECT_EQ(moved1, c.moved1) << c.what;
+        EXPECT_EQ(moved2, c.moved2) << c.what;
+        EXPECT_EQ(keys(2), (std::vector<short>{99, 2, 99, 99, 99, 99})) << c.what << ": the key is set all the same";
+    }
+}
+
 TEST_F(KeySignatureTool, ACancelledDialogChangesNothing)
 {
     fill();
