@@ -222,6 +222,20 @@ short appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool
     short tab_new[TABA_SIZE] = {};
     armure_to_taba(const_cast<CKeySig*>(&key), tab_new);
     const short clef_new = key.clef ? key.clef : (short)1;
+    // The keys the clicked staff had, column by column, before the change: the music of every
+    // staff moves by the one interval they give, as the clicked staff's does. A staff of the band
+    // holds no key of its own: by its own it would move from C major to the new key, away from
+    // the melody.
+    std::vector<KeyFacts> before(columns + 1);
+    if (transpo) {
+        CKeySig* running = get_armure_start(ma, pa);
+        short clef = 1;
+        CTimeSig* time = nullptr;
+        for (short col = ma; col <= columns; col++) {
+            en_vigueur_suivante(col, pa, &clef, &running, &time);
+            if (running) before[col] = {running->value, running->mode, running->type};
+        }
+    }
     for (short p = 1; p <= staves; p++) {
         if (unique && p != pa) continue;
         // Taken before the staff changes: the key in force at the first column, the one to write
@@ -235,16 +249,6 @@ short appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool
         }
         std::unique_ptr<CKeySig> until;
         if (count == kKeyUntilNext && ma < columns) until.reset(copy_of(get_armure_start((short)(ma + 1), p)));
-        std::vector<KeyFacts> before(columns + 1);
-        if (transpo) {
-            CKeySig* running = get_armure_start(ma, p);
-            short clef = 1;
-            CTimeSig* time = nullptr;
-            for (short col = ma; col <= columns; col++) {
-                en_vigueur_suivante(col, p, &clef, &running, &time);
-                if (running) before[col] = {running->value, running->mode, running->type};
-            }
-        }
         short tab_old[TABA_SIZE] = {};
         armure_to_taba(start.get(), tab_old);
         short clef_old = start && start->clef ? start->clef : (short)1;

@@ -70,8 +70,9 @@ bool transposed_with_key(short canal, short percu);
 
 // Sets `key` from column ma on staff pa (every staff unless `unique`) over `count` columns with
 // the rewrite of the accidentals (or, with `transpo`, the transposition of the standard-key
-// measures of every staff but the drums', the chords moving with the first staff transposed),
-// the old key written back after a fixed count, and the replaced key signatures removed. Every measure visited is recorded in `undo` (may be null). `key` stays the caller's.
+// measures of every staff but the drums', all by the interval from staff pa's keys to the new
+// one, the chords moving with the first staff transposed), the old key written back after a
+// fixed count, and the replaced key signatures removed. Every measure visited is recorded in `undo` (may be null). `key` stays the caller's.
 // The last column whose measures were rewritten or given the old key back (ma at least).
 short appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool unique, bool transpo,
                        CUndoManager* undo);

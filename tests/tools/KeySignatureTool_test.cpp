@@ -23,6 +23,7 @@
 #include "midi/MidiExport.h"
 #include "midi/Transposition.h"
 #include "score/ScoreBuilder.h"
+#include "support/TrackEvent.h"
 
 namespace {
 
@@ -514,6 +515,66 @@ TEST_F(KeySignatureTool, ATransposingChangeLeavesTheDrumsAlone)
         EXPECT_EQ(moved1, c.moved1) << c.what;
         EXPECT_EQ(moved2, c.moved2) << c.what;
         EXPECT_EQ(keys(2), (std::vector<short>{99, 2, 99, 99, 99, 99})) << c.what << ": the key is set all the same";
+    }
+}
+
+// A staff without a key of its own (a band's) moves with the melody by the interval of the
+// clicked staff's keys, its notation and the notes of its track alike: by its own empty key it
+// moved from C major, a minor third up where the melody went a major third down.
+TEST_F(KeySignatureTool, EveryStaffMovesByTheClickedStaffsInterval)
+{
+    struct Case {
+        const char* what;
+        short key1, key2;  // the keys of the two staves from column 1 (99: none)
+        short clicked, value;
+        short moved;  // semitones every note of columns 2 to 6 moves
+    } cases[] = {
+        {"G on the melody, none on the band, to E flat", 1, 99, 1, -3, -4},
+        {"G on both, to E flat", 1, 1, 1, -3, -4},
+        {"none on the melody, G on the band, clicked on the melody, to D", 99, 1, 1, 2, 2},
+        {"clicked on the band with G, to D", 99, 1, 2, 2, -5},
+    };
+    for (const Case& c : cases) {
+        if (editor) editor->destroy(1);
+        editor = nullptr;
+        make_score(2, 6);
+        open_score();
+        Document* d = score->d;
+        const short keys_of[3] = {0, c.key1, c.key2};
+        for (short s = 1; s <= 2; s++) {
+            if (keys_of[s] != 99) at_measure(1, s)->insert(make_key(keys_of[s]), 1);
+            for (short col = 1; col <= 6; col++) score->note(col, s, 24);
+        }
+        for (short col = 0; col < 6; col++) {
+            put(d, 2, col * 1920 + 480, 0x92, 55, 80);
+            put(d, 2, col * 1920 + 960, 0x82, 55, 0);
+        }
+        maj_rel_piste_mesures(2);
+        auto sounding = [&]() {
+            std::vector<short> all;
+            for (short s = 1; s <= 2; s++)
+                for (short col = 1; col <= 6; col++) {
+                    at_measure(col, s)->change_mes_flags(0, measure_flag::MidiCurrent);
+                    conversion_graphique_midi(col, s, 1);
+                    all.push_back(items<CNote>(col, s)[0]->pitch);
+                }
+            Piste* t = d->piste[2];
+            for (short i = 1; i <= t->tot; i++)
+                if (is_note_on(&t->event[i], -1)) all.push_back(t->event[i].buf[1]);
+            return all;
+        };
+        const std::vector<short> before = sounding();
+        given = Given{};
+        given.value = c.value, given.total = kKeyToTheEnd, given.transpo = 1;
+        click(2, c.clicked, 60, 12);
+        const std::vector<short> after = sounding();
+        ASSERT_EQ(after.size(), before.size()) << c.what;
+        std::vector<short> moved, expected;
+        for (size_t i = 0; i < after.size(); i++) {
+            moved.push_back((short)(after[i] - before[i]));
+            expected.push_back(i % 6 == 0 ? (short)0 : c.moved);  // column 1 of each staff and track stays
+        }
+        EXPECT_EQ(moved, expected) << c.what;
     }
 }
 
