@@ -45,6 +45,14 @@ struct OriginRange {
 };
 OriginRange linear_origin_range(int32_t top, int32_t bottom, float scale, short height);
 
+// Whether a paint of the panel draws the step-entry caret again, which the paint's fresh picture
+// has lost: a caret `shown` while step entry is on (`step_entry`), in a measure of the page or
+// the strip drawn (`on_page`); in the linear view (`linear`) not left of the strip's first
+// column (`first_column` <= `caret_column`). A caret the paint leaves out is no longer shown,
+// and the next blink draws it afresh where it belongs.
+bool caret_painted_again(bool shown, bool step_entry, bool on_page, bool linear, short first_column,
+                         short caret_column);
+
 class Editeur : public View {
 public:
     // Builds the view on document `id_doc` and its current extract, with its window, panels and

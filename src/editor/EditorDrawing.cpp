@@ -32,6 +32,11 @@ constexpr int32_t kGreen = rgb(0, 255, 0);
 
 }  // namespace
 
+bool caret_painted_again(bool shown, bool step_entry, bool on_page, bool linear, short first_column, short caret_column)
+{
+    return shown && step_entry && on_page && (!linear || first_column <= caret_column);
+}
+
 void Editeur::show_title()
 {
     const Document* d = doc;
@@ -133,9 +138,16 @@ void Editeur::draw()
     // leave the rest of it where it was, and the next move would invert the two halves apart.
     if (indic_edit && !up->recording()) invert_indic(0, 0, 0, -1);
     up->set_color(0);
-    if (curseur_visible && d->cur_mes <= d->curseur_ma) {
+    // A page turned (by the play, a key, the page bar) or step entry ended while the caret was
+    // shown: drawn here, it stood on a page that does not hold its measure, where no blink
+    // would take it away again.
+    if (caret_painted_again(curseur_visible != 0, d->curseur != 0,
+                            mesure_in_page(d->curseur_ma, d->curseur_pa, d->cur_pag) != 0, d->cur_pag == 0, d->cur_mes,
+                            d->curseur_ma)) {
         invert_curseur();
         next_time_curseur = get_time_pos() + 400;
+    } else {
+        curseur_visible = 0;
     }
     staff_scale = 1.0f;
     inside_draw = 0;

@@ -297,6 +297,72 @@ TEST_F(EditorFixture, SwitchingStepEntryOffErasesTheCaretOnce)
     EXPECT_EQ(dark(), blank);
 }
 
+TEST(CaretPaintedAgain, OnlyWhileStepEntryIsOnAndItsMeasureIsDrawn)
+{
+    struct Case {
+        bool shown, step_entry, on_page, linear;
+        short first_column, caret_column;
+        bool painted;
+    };
+    const Case cases[] = {
+        {true, true, true, false, 1, 2, true},  // its own page
+        {true, true, false, false, 1, 2, false},  // another page shown
+        {true, false, true, false, 1, 2, false},  // step entry ended while it was shown
+        {false, true, true, false, 1, 2, false},  // hidden in its blink
+        {true, true, true, false, 5, 2, true},  // the page view has no first column
+        {true, true, true, true, 1, 2, true},  // in the strip
+        {true, true, true, true, 3, 2, false},  // left of the strip
+        {true, true, false, true, 1, 40, false},  // right of the strip
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(caret_painted_again(c.shown, c.step_entry, c.on_page, c.linear, c.first_column, c.caret_column),
+                  c.painted)
+            << c.shown << c.step_entry << c.on_page << c.linear << " " << c.first_column << " " << c.caret_column;
+}
+
+// A paint draws the step caret again only on the page that holds its measure and while step entry
+// is on: the play turned the page while the caret was shown, and every paint of the new page drew
+// it there, over another measure, where no blink took it away, step entry on or off.
+TEST_F(EditorFixture, APaintDrawsTheCaretOnlyOnThePageOfItsMeasure)
+{
+    Document* d = make_score(2, 12);
+    build_pages(d, 3, 2);  // page 1: columns 1 to 6, page 2: 7 to 12
+    struct Case {
+        short page, step_entry;
+        bool drawn;
+    };
+    const Case cases[] = {{1, 1, true}, {2, 1, false}, {1, 0, false}, {2, 0, false}, {0, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + " " + std::to_string(c.step_entry));
+        d->cur_pag = c.page;
+        d->cur_mes = 1;
+        Editeur* e = open(900, 700);
+        log_drawing();
+        d->curseur = c.step_entry;
+        d->curseur_ma = 2;
+        d->curseur_pa = 1;
+        d->curseur_x = 10;
+        e->curseur_visible = 0;
+        e->draw();  // the first paint lays the view out
+        clear_image();
+        e->draw();
+        std::vector<int32_t> bare;
+        for (int y = 0; y < image->height(); y++)
+            for (int x = 0; x < image->width(); x++) bare.push_back(image->pixel(x, y));
+        e->curseur_visible = 1;
+        clear_image();
+        e->draw();
+        size_t i = 0, differ = 0;
+        for (int y = 0; y < image->height(); y++)
+            for (int x = 0; x < image->width(); x++) differ += image->pixel(x, y) != bare[i++];
+        EXPECT_EQ(differ > 0, c.drawn) << differ << " pixels";
+        EXPECT_EQ(e->curseur_visible, c.drawn ? 1 : 0);
+        e->destroy(1);
+        editor = nullptr;
+    }
+    d->curseur = 0;
+}
+
 TEST_F(EditorFixture, ColouredNotesQueuedFromOtherThreadsReachTheMidiLayer)
 {
     make_score(1, 2);
