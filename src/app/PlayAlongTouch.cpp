@@ -476,6 +476,10 @@ void Brindlecot::localiser(int32_t x, int32_t y)
     if (!p.found) {
         publish_touch(play, p);
         play_touch_now();
+        // Nothing the touch started sounds any more, so no note stays red: the player ends a
+        // note's highlight by the note's place in its measure, which an edit made while it
+        // sounded may have given to another note (the score's own playback keeps its notes).
+        if (!(mpr && mpr->get_cur_play_mes()) && take_highlights_away(doc) && up) up->dirty();
         if (indic_edit) {
             effacer_indic(true);
             indic_edit = 0;

@@ -19,6 +19,7 @@
 #include "midi/MidiExport.h"
 #include "midi/PlayRecordManager.h"
 #include "app/OpenDocument.h"
+#include "app/OptionFiles.h"
 #include "framework/CApplication.h"
 #include "framework/CDialog.h"
 #include "framework/CList.h"
@@ -185,6 +186,68 @@ TEST_F(PlayAlongTouch, APressWhileTheScorePlaysItselfActsAtOnceOrIsIgnored)
         v->cancel_play();
     }
     mpr = nullptr;
+}
+
+// The notes of the document drawn in the highlight colour.
+short red_notes()
+{
+    short red = 0;
+    for (short m = 1; doc && m <= doc->max_mes; m++)
+        for (short i = 1; doc->mes[m] && i <= doc->mes[m]->total(); i++)
+            if (CNote* n = doc->mes[m]->get_note_item(i); n && (n->flags & 0x100)) red++;
+    return red;
+}
+
+// The player names the note it highlights by its place in its measure: a note erased before the
+// one held under the finger moved it up the list, and the end of its highlight then went to the
+// note after it. Delete, or a touch off the page, stops the play and leaves no note red, whatever
+// was written meanwhile, and a touch again plays and highlights as before.
+TEST_F(PlayAlongTouch, AStopLeavesNoNoteRedAfterTheTouchedMeasureChanged)
+{
+    struct Case {
+        const char* what;
+        bool erase_before;  // the note before the one held is erased while it sounds
+        bool off_the_page;  // a touch off the page, else Delete
+    };
+    const Case cases[] = {
+        {"Delete", false, false},
+        {"Delete after an erasure", true, false},
+        {"a touch off the page after an erasure", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(mouse(EvPress, 1, 0.4), 1);
+        v->work();  // the player's period sounds the note under the finger
+        draw_queued_highlights();
+        ASSERT_EQ(red_notes(), 1);
+        ASSERT_EQ(mouse(EvRelease, 1, 0.4), 1);
+        v->work();
+        draw_queued_highlights();
+        CDataObject* erased = nullptr;
+        if (c.erase_before) {
+            CMeasure* m = mesure_maitre(doc, 1, 1);
+            short first = 0;
+            for (short i = 1; i <= m->total() && !first; i++)
+                if (m->get_note_item(i)) first = i;
+            ASSERT_GT(first, 0);
+            ASSERT_EQ(m->get_note_item(first)->flags & 0x100, 0) << "the note held is a later one";
+            erased = m->get_item(first);
+            m->remove(first);
+        }
+        if (c.off_the_page) {
+            v->play.touch = 1;
+            v->localiser(-100, -100);
+            v->play.touch = 0;
+        } else {
+            v->cancel_play();
+        }
+        v->work();  // the player's period ends the notes it held
+        draw_queued_highlights();
+        EXPECT_EQ(red_notes(), 0);
+        if (erased) mesure_maitre(doc, 1, 1)->insert(erased, 1);
+        v->work();
+        draw_queued_highlights();
+    }
 }
 
 TEST_F(PlayAlongTouch, TheMouseDoesNothingWhileATabletIsInUse)
