@@ -103,22 +103,6 @@ void draw_queued_highlights()
     }
 }
 
-short take_highlights_away(Document* d)
-{
-    constexpr short kHighlighted = 0x100;
-    short had = 0;
-    for (short m = 1; d && d->mes && m <= d->max_mes; m++) {
-        CMeasure* measure = d->mes[m];
-        for (short i = 1; measure && i <= measure->total(); i++) {
-            CNote* n = measure->get_note_item(i);
-            if (!n || !(n->flags & kHighlighted)) continue;
-            n->flags = (short)(n->flags & ~kHighlighted);
-            had++;
-        }
-    }
-    return had;
-}
-
 void midi_color(char* marker, short)
 {
     // Byte 0 also names the staff (above the kind), which gives the size of the head drawn.

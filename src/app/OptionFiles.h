@@ -12,7 +12,6 @@
 namespace platform {
 class WindowManager;
 }
-struct Document;
 
 // The favourite instruments (entries 1 to 16).
 extern short patch_favoris[17];
@@ -52,9 +51,6 @@ void reopen_last_document();
 // or cleared in any case. Byte 0 is left holding the kind alone. Nothing without an open
 // document and view. Runs on the program's thread: it draws.
 void midi_color(char* marker, short unused);
-// Takes the highlight away from every note of document `d` (null: none) that has it; the number
-// of notes that had it. Their heads show in their own colours at the next paint.
-short take_highlights_away(Document* d);
 // The receiver of the MIDI layer's markers (start-up makes it so), on whatever thread delivers
 // them: a note's marker waits for the program's thread; the others (an external start or stop)
 // are dropped. The first marker that finds none waiting posts the wake-up tick below, so that

@@ -556,9 +556,15 @@ void CPlayRecordManager::end()
         mes_jeu = sta;
     }
     afficher_mesure_jeu();
+    // The end marker names its note by the note's place in its measure, which an edit made while
+    // the note sounded may have given to another: nothing plays now, so no note stays lit.
+    const bool lit = take_highlights_away(d) > 0;
     for (short i = 1; i <= 10; i++) {
         View* v = d->vue[i];
-        if (v && v->id == id && v->shows_score()) static_cast<Editeur*>(v)->retirer_indic();
+        if (!v || v->id != id || !v->shows_score()) continue;
+        Editeur* e = static_cast<Editeur*>(v);
+        e->retirer_indic();
+        if (lit && e->up) e->up->dirty();
     }
     calculer_mesures_start(d);
 }

@@ -8,6 +8,7 @@
 #include "framework/CFont.h"
 #include "score/CLibrary.h"
 #include "score/CMeasure.h"
+#include "score/CNote.h"
 #include "score/CTextBloc.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
@@ -381,4 +382,20 @@ void destroy_document(Document* d)
     delete d->nol_font;
     for (CFont* f : d->cha_font) delete f;
     delete d;
+}
+
+short take_highlights_away(Document* d)
+{
+    constexpr short kHighlighted = 0x100;
+    short had = 0;
+    for (short m = 1; d && d->mes && m <= d->max_mes; m++) {
+        CMeasure* measure = d->mes[m];
+        for (short i = 1; measure && i <= measure->total(); i++) {
+            CNote* n = measure->get_note_item(i);
+            if (!n || !(n->flags & kHighlighted)) continue;
+            n->flags = (short)(n->flags & ~kHighlighted);
+            had++;
+        }
+    }
+    return had;
 }

@@ -285,6 +285,10 @@ void init_var_ins(Ins* ins, short n);
 // before it replaces the first of that extract's blocks, so that a half-built document is
 // freed whole.
 void destroy_document(Document* d);
+// Takes the highlight of the notes being played (bit 0x100 of their flags) away from every note
+// of document `d` (null: none) that has it; the number of notes that had it. Their heads show in
+// their own colours at the next paint.
+short take_highlights_away(Document* d);
 
 // Staff `pa` of the master system, null when there is none; every index and array read is
 // checked. A pass over the columns of one staff finds it once and reads its measures with

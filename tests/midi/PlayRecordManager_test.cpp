@@ -226,6 +226,33 @@ TEST_F(Play, MarkersToggleTheNoteHighlight)
     EXPECT_FALSE(second->flags & 0x100) << "the stop hands over the end marker";
 }
 
+// The end marker names its note by the note's place in its measure: a note erased before the one
+// sounding moved that one up the list, and its end marker then named a place past the last item.
+// A stop leaves no note lit, however the measure changed while it played.
+TEST_F(Play, AStopLeavesNoNoteLitAfterTheMeasureChanged)
+{
+    score_of(2);
+    CNote* first = score->note(1, 1, 26, 2);
+    CNote* second = score->note(1, 1, 20, 2);
+    follow_flags |= 0x10;
+    mpr->compter = 0;
+    mpr->mes_jeu = 0;
+    type_key(0x20);
+    const int32_t start = mpr->offset_time_unit;
+    run_to(start + 962);
+    ASSERT_TRUE(second->flags & 0x100);
+    CMeasure* m = mesure_maitre(score->d, 1, 1);
+    short place = 0;
+    for (short i = 1; i <= m->total() && !place; i++)
+        if (m->get_note_item(i) == first) place = i;
+    ASSERT_GT(place, 0);
+    m->remove(place);  // the eraser takes the first note out while the second sounds
+    type_key(0x20);
+    editor->work();
+    EXPECT_FALSE(second->flags & 0x100) << "no note stays lit once the play has stopped";
+    m->insert(first, place);
+}
+
 // Score following on a page, the play indicator a line down through the system: while it
 // moves over the heads that light up and go dark under it, the screen stays what a fresh paint
 // draws. A head drawn while the inverted line stood on it kept a column of the inverted colour
