@@ -94,7 +94,7 @@ short CComposer::construire_gamme(short index)
         n->voice = scale_note_voice(o.cls);
         n->adjust();
         n->ajuster_hampe();
-        if (o.k == notepitch) n->flags |= 0x100;
+        if (o.k == notepitch) n->flags |= kNoteSounding;
         measscale->add(n);
         if (!o.label.empty()) scale_labels.emplace_back(o.at.x, o.label);
     }
@@ -146,9 +146,9 @@ void CComposer::note_on_scale_staff(short mid, bool on)
         if (CNote* n = measscale->get_note_item(i))
             if (n->pitch == mid) {
                 if (on)
-                    n->flags |= 0x100;
+                    n->flags |= kNoteSounding;
                 else
-                    n->flags &= ~0x100;
+                    n->flags &= ~kNoteSounding;
                 if (upscale) upscale->dirty();
                 return;
             }

@@ -219,7 +219,7 @@ void draw_note(CNote* n, CUserPanel* p, short mode, float sx, float sy)
                   T(f.py + (n->y + n->dpy - 2) * f.s), p, mode);
     // The note being played: its head crisp, as the marks of the playback lay it on and take it
     // off, so that no trace of the highlight stays at its edge.
-    const bool highlighted = (n->flags & 0x100) && on_screen(p);
+    const bool highlighted = (n->flags & kNoteSounding) && on_screen(p);
     if (highlighted) {
         p->set_color(highlight_note);
         p->set_crisp_text(true);

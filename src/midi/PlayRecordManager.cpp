@@ -920,9 +920,9 @@ void dessiner_marqueur(char* msg, short)
     }
     if (!editor) return;
     if (kind == 2)
-        note->flags |= 0x100;
+        note->flags |= kNoteSounding;
     else
-        note->flags &= ~0x100;
+        note->flags &= ~kNoteSounding;
     // The head is painted again with what lies under and over it (the staff lines, the stem,
     // the play indicator's inverted line): drawn over the old head, it left the edge of the old
     // one around it and a column of the inverted colour where the indicator stood.

@@ -5,6 +5,10 @@
 
 #include "score/CDataObject.h"
 
+// Bit of `CNote::flags` lit while the note sounds (drawn in the highlight colour; never kept in
+// a file).
+constexpr short kNoteSounding = 0x100;
+
 class CNote : public CDataObject {
 public:
     static constexpr short KIND = KIND_NOTE;
@@ -25,7 +29,7 @@ public:
     short start = 0;  // ticks from the start of the measure
     short length = 480;  // ticks
     short rec_vel = -1, rec_start = 32000, rec_length = 32000;  // recorded values; 32000 (-1) none
-    short flags = 0;  // 0x1 tied to the next note, 0x2 tied from the previous one
+    short flags = 0;  // 0x1 tied to the next note, 0x2 tied from the previous one, kNoteSounding
     short sid = 0;  // id by which symbols attach to this note
     short lid = 0;  // id of the lyrics of this note
     short cid = 0;  // chord id shared by the notes of one chord

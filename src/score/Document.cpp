@@ -386,14 +386,13 @@ void destroy_document(Document* d)
 
 short take_highlights_away(Document* d)
 {
-    constexpr short kHighlighted = 0x100;
     short had = 0;
     for (short m = 1; d && d->mes && m <= d->max_mes; m++) {
         CMeasure* measure = d->mes[m];
         for (short i = 1; measure && i <= measure->total(); i++) {
             CNote* n = measure->get_note_item(i);
-            if (!n || !(n->flags & kHighlighted)) continue;
-            n->flags = (short)(n->flags & ~kHighlighted);
+            if (!n || !(n->flags & kNoteSounding)) continue;
+            n->flags = (short)(n->flags & ~kNoteSounding);
             had++;
         }
     }

@@ -128,7 +128,7 @@ static std::array<FieldRef, 32> note_fields(CNote& o)
 short CNote::read(FILE* f)
 {
     if (!read_table(f, note_fields(*this), true, pair_limit)) return 0;
-    flags = (short)(flags & ~0x0100);
+    flags = (short)(flags & ~kNoteSounding);
     return 1;
 }
 
