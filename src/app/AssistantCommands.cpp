@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/AssistantMeasureCommands.h"
+#include "app/EditorChordBlocks.h"
 #include "app/DocumentLifeCycle.h"
 
 #include "app/OpenDocument.h"
@@ -513,6 +514,6 @@ void install_assistant_hooks()
     text_tool_hooks.assistant_open = assistant_open;
     text_tool_hooks.rearrange = recalculer_la_partition;
     text_tool_hooks.chord_block_erased = chord_block_erased_on_play_along;
-    chord_symbol_hooks.chords_changed = follow_chord_symbols_on_play_along;
-    chord_symbol_hooks.music_transposed = follow_transposed_music_on_play_along;
+    chord_symbol_hooks.chords_changed = follow_chord_symbols_in_view;
+    chord_symbol_hooks.music_transposed = follow_transposed_music_in_view;
 }

@@ -221,7 +221,7 @@ void hold_current_chord(Brindlecot* v, short current, short n)
     v->arrange(current < 1 ? 1 : current, N, N);
 }
 
-short transpose_chord_blocks(Brindlecot* v, short first, short last)
+short transpose_chord_blocks(Editeur* v, short first, short last)
 {
     if (!set_cur_doc(v->id, v->sub_id) || !doc) return 0;
     Document* d = doc;

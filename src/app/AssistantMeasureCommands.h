@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Brindlecot;
+class Editeur;
 struct Ins;
 
 namespace measure_command {
@@ -34,7 +35,7 @@ short assistant_measure_command(Brindlecot* v, short command);
 void hold_current_chord(Brindlecot* v, short current, short n);
 // The chord blocks of columns first..last written again transposed by the document's interval
 // (as the transposition dialog left it); how many there were.
-short transpose_chord_blocks(Brindlecot* v, short first, short last);
+short transpose_chord_blocks(Editeur* v, short first, short last);
 // The "Édition" menu's transposition of view `v`'s selection: when the measures moved are those of
 // the first staff, their chord blocks take the same interval and the accompaniment is arranged
 // again from the first of them, as the assistant's own transposition does; a score without chord

@@ -4,6 +4,7 @@
 #include "app/UnsavedChanges.h"
 #include "app/AssistantCommands.h"
 #include "app/AssistantMeasureCommands.h"
+#include "app/EditorChordBlocks.h"
 #include "app/AudioHooks.h"
 #include "app/DocumentLifeCycle.h"
 #include "app/FavouriteInstruments.h"
@@ -254,6 +255,15 @@ template <int32_t id, void (*play_along)(Brindlecot*)> void edit_command()
         commande_edition(view, id);
 }
 
+// "Transposer...": in either view the chord blocks of the first staff and the band follow.
+void transpose_command()
+{
+    if (Brindlecot* b = play_along_view())
+        transpose_selection_command(b);
+    else
+        transpose_editor_selection_command(view);
+}
+
 template <int32_t id> void notation_command(Brindlecot* b)
 {
     notation_selection_command(b, id);
@@ -309,7 +319,7 @@ const MenuCommand kCommands[] = {
     {CMD_COLLER_MESURES, edit_command<CMD_COLLER_MESURES, paste_selection_command>, document_open},
     {CMD_EFFACER_MESURES, edit_command<CMD_EFFACER_MESURES, erase_selection_command>, document_open},
     {CMD_AJOUTER_EFFACER, edit_command<CMD_AJOUTER_EFFACER, add_erase_measures_command>, document_open},
-    {CMD_TRANSPOSER, edit_command<CMD_TRANSPOSER, transpose_selection_command>, document_open},
+    {CMD_TRANSPOSER, transpose_command, document_open},
     {CMD_TRANSCRIRE, edit_command<CMD_TRANSCRIRE, notation_command<CMD_TRANSCRIRE>>, document_open},
     {CMD_REGENERER_PISTES, edit_command<CMD_REGENERER_PISTES, notation_command<CMD_REGENERER_PISTES>>, document_open},
     {CMD_JUSTIFIER, [] { commande_edition(view, CMD_JUSTIFIER); }, document_open},

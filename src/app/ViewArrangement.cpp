@@ -688,18 +688,26 @@ void write_chord_block(Document* d, const ChordBlockChange& c)
 
 }  // namespace
 
-short Brindlecot::chord_blocks_follow_progression(short from, short* first_changed)
+short chord_blocks_follow_progression(Document* d, short from, short* first_changed)
 {
-    if (!set_cur_doc(id, sub_id) || !doc) return 0;
-    Document* d = doc;
     const std::vector<ChordBlockChange> changes = chord_blocks_to_follow(d, from);
     if (changes.empty()) return 0;
     for (const ChordBlockChange& c : changes) write_chord_block(d, c);
-    modification = 1;
     d->modif = 1;
-    give_labels_room(changes.front().measure);
     if (first_changed) *first_changed = changes.front().measure;
     return changes.back().measure;
+}
+
+short Brindlecot::chord_blocks_follow_progression(short from, short* first_changed)
+{
+    if (!set_cur_doc(id, sub_id) || !doc) return 0;
+    short first = 0;
+    const short last = ::chord_blocks_follow_progression(doc, from, &first);
+    if (!last) return 0;
+    modification = 1;
+    give_labels_room(first);
+    if (first_changed) *first_changed = first;
+    return last;
 }
 
 short Brindlecot::follow_chord_symbols(short from)

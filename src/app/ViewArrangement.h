@@ -24,6 +24,10 @@ std::vector<std::string> document_styles(Document* d);
 // Whether `d`'s band is arranged from styles: a style block with a style in it stands over its
 // first staff (a score whose other tracks came otherwise, from a MIDI file, has none).
 bool arranged_from_styles(Document* d);
+// The chord blocks of `d`'s first staff from column `from` on written again so that each names
+// the chord the chord progression holds in force at its column's start: the last column changed
+// (0: none), the first one in `first_changed`.
+short chord_blocks_follow_progression(Document* d, short from, short* first_changed);
 // Writes the chord block of `name` in measure `measure` of the first staff (the first one
 // there, or a new one) and its entry in the chord progression; 0 when the name is not a chord.
 short place_chord_annotation(Document* d, short measure, const char* name);

@@ -44,7 +44,7 @@ enum class Answer {
     // audio folder lies above this one; its own tests check the installer)
 };
 
-struct Field {
+struct WiringField {
     const char* table;
     const char* name;
     Answer answer;
@@ -150,13 +150,13 @@ StepCursorHooks defaults(const StepCursorHooks&)
 }
 
 #define FIELD(table, field, answer)                                                                                    \
-    Field                                                                                                              \
+    WiringField                                                                                                        \
     {                                                                                                                  \
 #table, #field, Answer::answer, table.field != defaults(table).field                                           \
     }
 
 // Every field of every table, as the tables stand now.
-std::vector<Field> fields()
+std::vector<WiringField> fields()
 {
     return {
         FIELD(app_hooks, get_document_class, Wired),
@@ -322,14 +322,14 @@ std::vector<Field> fields()
         FIELD(audio_hooks, stop, AudioFolder),
         FIELD(audio_hooks, export_audio, AudioFolder),
         FIELD(audio_hooks, edit_settings, AudioFolder),
-        Field{"score_drawing", "", Answer::Wired, score_drawing != nullptr},
-        Field{"symbol_editor_scale", "", Answer::Wired, symbol_editor_scale != nullptr},
+        WiringField{"score_drawing", "", Answer::Wired, score_drawing != nullptr},
+        WiringField{"symbol_editor_scale", "", Answer::Wired, symbol_editor_scale != nullptr},
     };
 }
 
 #undef FIELD
 
-std::string name_of(const Field& f)
+std::string name_of(const WiringField& f)
 {
     return std::string(f.table) + (*f.name ? "." : "") + f.name;
 }
@@ -378,14 +378,14 @@ protected:
 TEST_F(ProgramWiringTables, EveryFieldOfEveryTableIsListed)
 {
     std::map<std::string, size_t> listed;
-    for (const Field& f : fields()) listed[f.table]++;
+    for (const WiringField& f : fields()) listed[f.table]++;
     EXPECT_EQ(listed, table_slots()) << "a table has a field that this test does not list";
 }
 
 TEST_F(ProgramWiringTables, NoHookTheProgramUsesStaysAtItsDefault)
 {
     wire_program();
-    for (const Field& f : fields()) {
+    for (const WiringField& f : fields()) {
         const bool wired = f.answer == Answer::Wired;
         EXPECT_EQ(f.filled, wired) << name_of(f)
                                    << (wired ? " is left at its do-nothing default"
@@ -402,14 +402,14 @@ TEST_F(ProgramWiringTables, EachFieldIsFilledByOneStepOnly)
     for (short i = 0; i < count; i++) {
         unwire_program();
         steps[i].install();
-        for (const Field& f : fields()) {
+        for (const WiringField& f : fields()) {
             if (!f.filled) continue;
             const auto [it, first] = filler.emplace(name_of(f), steps[i].name);
             EXPECT_TRUE(first) << name_of(f) << " is filled by both \"" << it->second << "\" and \"" << steps[i].name
                                << "\"";
         }
     }
-    for (const Field& f : fields()) {
+    for (const WiringField& f : fields()) {
         if (f.answer != Answer::Wired) continue;
         EXPECT_EQ(filler.count(name_of(f)), 1u) << name_of(f);
     }
@@ -419,7 +419,7 @@ TEST_F(ProgramWiringTables, UnwiringPutsEveryTableBack)
 {
     wire_program();
     unwire_program();
-    for (const Field& f : fields()) EXPECT_FALSE(f.filled) << name_of(f);
+    for (const WiringField& f : fields()) EXPECT_FALSE(f.filled) << name_of(f);
 }
 
 // The named globals of every folder go back with the tables: a fixture that ends with the one

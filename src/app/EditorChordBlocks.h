@@ -1,0 +1,25 @@
+#pragma once
+// The chord blocks and the band of a score shown in the score editor through the editor's own
+// edits, as the play-along view keeps them: the red chord blocks of the first staff name the
+// chords the band is arranged from, so a transposition or a new chord moves them, and a band
+// arranged from styles is arranged again over them. Program's thread only.
+
+class Editeur;
+
+// The "Édition" menu's "Transposer..." in score editor `e`: when the measures moved are those of
+// the first staff, their chord blocks take the same interval and a band arranged from styles is
+// arranged again from the first of them; a score without chord blocks there keeps its tracks.
+void transpose_editor_selection_command(Editeur* e);
+// A change of key transposed columns first..last of editor `e`'s score (the chord progression
+// with them): the chord blocks follow the progression and a band arranged from styles is
+// arranged again over them (its tracks moved with their staves).
+void editor_follows_transposed_music(Editeur* e, short first, short last);
+// The chord-symbol tool changed the chord progression of editor `e`'s score from `column` on:
+// the chord blocks follow it, and when one changed, a band arranged from styles is arranged
+// again from there.
+void editor_follows_chord_symbols(Editeur* e, short column);
+
+// The hooks of the chord-symbol tool: the play-along view's own handling when it is open, else
+// the score editor's (above).
+void follow_transposed_music_in_view(short first, short last);
+void follow_chord_symbols_in_view(short column);

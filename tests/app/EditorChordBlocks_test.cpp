@@ -1,0 +1,181 @@
+// A library score in the score editor keeps its chord blocks, its chord progression and its band
+// together through the editor's edits: after "Transposer..." of measures of the first staff, a
+// change of key that transposes the music, or a chord chosen with the chord-symbol tool, the red
+// blocks name the chords the melody now stands on, the progression holds the same chords, and
+// the band plays what arranging afresh from the blocks plays.
+#include "ShellFixture.h"
+
+#include "app/ChordBlockCommands.h"
+#include "app/MenuCommands.h"
+#include "app/OpenDocument.h"
+#include "app/StyleArrangement.h"
+#include "app/ViewArrangement.h"
+#include "editor/Editeur.h"
+#include "layout/SystemHeaders.h"
+#include "layout/UtilitairesPartition.h"
+#include "midi/BlockCommands.h"
+#include "midi/ScoreEditCommands.h"
+#include "score/CChord.h"
+#include "score/CChordProgression.h"
+#include "score/CKeySig.h"
+#include "score/CMeasure.h"
+#include "score/CTextBloc.h"
+#include "score/MusicGlobals.h"
+#include "score/Piste.h"
+#include "score/ScoreItems.h"
+#include "tools/ScoreDispatchChordUse.h"
+#include "tools/ScoreDispatchKeySignatures.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr short kMeasuresLooked = 8;
+
+class EditorChordBlocks : public ShellFixture {
+protected:
+    // The library's "Au clair de la lune" opened afresh in the score editor.
+    static void open_in_editor()
+    {
+        if (doc) discard_document();
+        // The program names its files in Windows-1252.
+        const std::string path =
+            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+        ASSERT_EQ(load_document(path.c_str(), DocumentShown::Editor), 1);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(arranged_from_styles(doc)) << "a band arranged from styles";
+    }
+
+    // The first chord block of each column 1..8, "" for none.
+    static std::vector<std::string> chord_blocks()
+    {
+        std::vector<std::string> names;
+        for (short m = 1; m <= kMeasuresLooked; m++) {
+            std::string name;
+            CMeasure* M = mesure_maitre(doc, m, 1);
+            for (short i = 1; M && i <= M->total() && name.empty(); i++)
+                if (CTextBloc* b = M->get_textbloc_item(i); b && b->color == annotation::Chord)
+                    name = b->text.get() ? b->text.get() : "";
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    // The chord the progression holds in force at the start of each column 1..8, as a block
+    // writes it.
+    static std::vector<std::string> progression()
+    {
+        std::vector<std::string> names;
+        CChordProgression* prog = doc->sub_doc[1].chprog;
+        for (short m = 1; m <= kMeasuresLooked; m++) {
+            const short index = prog ? prog->get_chord_index(m, 0, 0) : 0;
+            CChord* chord = index ? prog->get_chord(index) : nullptr;
+            CString name;
+            names.push_back(chord && chord->get_chord_name(&name) && name.get() ? shown_chord_name(name.get()) : "");
+        }
+        return names;
+    }
+
+    // Every note-on of the tracks after the melody's: "tick pitch" (a library score's band may
+    // come on other tracks once arranged afresh, its channels taken in another order).
+    static std::vector<std::string> band_notes()
+    {
+        std::vector<std::string> notes;
+        for (short t = 2; t <= doc->tot_piste; t++)
+            for (short i = 1; doc->piste[t] && i <= doc->piste[t]->tot; i++) {
+                const MidiEvent& e = doc->piste[t]->event[i];
+                if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0)
+                    notes.push_back(std::to_string(e.time) + " " + std::to_string(e.buf[1]));
+            }
+        std::sort(notes.begin(), notes.end());
+        return notes;
+    }
+};
+
+// "Transposer..." answered with a major second up.
+short major_second_up(Document* d)
+{
+    d->valeur_intervalle = 2;
+    d->type_intervalle = 4;
+    d->sens_intervalle = 1;
+    d->octave_intervalle = 6;  // the dialog's octave count holds 6 more
+    return 1;
+}
+
+void transpose_first_two_measures()
+{
+    const auto saved = dialogue_transposition;
+    dialogue_transposition = major_second_up;
+    view->selectionner(1, 2, 1, 1);
+    menu_handler(CMD_TRANSPOSER);
+    dialogue_transposition = saved;
+}
+
+// A key of two sharps from the first measure to the end, the music transposed, as the
+// key-signature tool does it and then tells the shell.
+void key_of_d_transposing()
+{
+    constexpr short kSharps = 2;
+    CKeySig key;
+    key.value = kSharps;
+    key.clef = get_clef_start(1, 1);
+    for (short i = 1; i <= kSharps; i++) key.add_accidental((short)(6 * i), tab_clef_diese[key.clef][i], 4);
+    const short last = appliquer_armure(key, 1, 1, kKeyToTheEnd, false, true, nullptr);
+    ASSERT_NE(chord_symbol_hooks.music_transposed, nullptr) << "wired";
+    chord_symbol_hooks.music_transposed(1, last);
+}
+
+// C chosen with the chord-symbol tool at the start of measure 3.
+void c_chosen_on_measure_3()
+{
+    constexpr short kMeasure = 3;
+    CChord chord;
+    char name[] = "C";
+    ASSERT_EQ(chord.set_chord_name(name), 1);
+    doc->sub_doc[1].chprog->set_chord(kMeasure, 0, &chord);
+    CMeasure* M = mesure_maitre(doc, kMeasure, 1);
+    CChordUse* use = new CChordUse;
+    use->y = -14;
+    use->x = chord_symbol_x(M, 0, 10);
+    M->add(use);
+    ASSERT_NE(chord_symbol_hooks.chords_changed, nullptr) << "wired";
+    chord_symbol_hooks.chords_changed(kMeasure);
+}
+
+}  // namespace
+
+TEST_F(EditorChordBlocks, TheBlocksTheProgressionAndTheBandFollowTheEditorsEdits)
+{
+    struct Row {
+        const char* what;
+        std::function<void()> edit;
+        std::vector<std::string> blocks;  // after the edit
+    };
+    const Row rows[] = {
+        {"measures 1-2 of the first staff a major second up",
+         transpose_first_two_measures,
+         {"A", "E 7", "G", "G", "G", "D7", "G", "G"}},
+        {"a change to D major transposing the music",
+         key_of_d_transposing,
+         {"D", "A 7", "D", "D", "D", "A 7", "D", "D"}},
+        {"C chosen on measure 3 with the chord-symbol tool",
+         c_chosen_on_measure_3,
+         {"G", "D7", "C", "G", "G", "D7", "G", "G"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(open_in_editor());
+        ASSERT_EQ(chord_blocks(), (std::vector<std::string>{"G", "D7", "G", "G", "G", "D7", "G", "G"}));
+        ASSERT_EQ(progression(), chord_blocks());
+        ASSERT_NO_FATAL_FAILURE(r.edit());
+        EXPECT_EQ(chord_blocks(), r.blocks);
+        EXPECT_EQ(progression(), r.blocks) << "the chord symbols name what the blocks name";
+        const std::vector<std::string> played = band_notes();
+        ASSERT_EQ(arrange_document(doc, 1, 10000, nullptr, 10000), 1);
+        EXPECT_EQ(band_notes(), played) << "the band plays what the blocks say";
+    }
+}
