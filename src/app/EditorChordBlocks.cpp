@@ -1,6 +1,7 @@
 #include "app/EditorChordBlocks.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 #include <string>
 
@@ -14,6 +15,11 @@
 #include "midi/ScoreEditCommands.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
+#include "score/CChordProgression.h"
+#include "score/CMeasure.h"
+#include "score/CTextBloc.h"
+#include "score/MeasureBlocks.h"
+#include "layout/UtilitairesPartition.h"
 
 namespace {
 
@@ -35,7 +41,84 @@ void band_follows_chord_blocks(Editeur* e, short first, short changed, const std
     if (e->up) e->up->dirty(1);
 }
 
+// The text of the first chord block of each column of the first staff, "" for none.
+std::vector<std::string> chord_block_texts(Document* d)
+{
+    std::vector<std::string> texts;
+    for (short m = 1;; m++) {
+        CMeasure* M = mesure_maitre(d, m, 1);
+        if (!M) break;
+        const std::vector<CTextBloc*> found = measure_blocks(M, annotation::Chord);
+        texts.push_back(found.empty() || !found.front()->text.get() ? std::string() : found.front()->text.get());
+    }
+    return texts;
+}
+
+// Runs `edit` on editor `e`'s measures; it answers whether it reached the first staff and from
+// which column to which. When a chord block changed there, `follow` brings the chord progression
+// along, and a band arranged from styles is arranged again over the columns, keeping its mix.
+void edit_chord_blocks_in_editor(Editeur* e, const std::function<bool(short*, short*)>& edit,
+                                 const std::function<void(short, short)>& follow)
+{
+    if (!e || !set_cur_doc(e->id, e->sub_id) || !doc) return;
+    const std::vector<std::string> before = chord_block_texts(doc);
+    const std::vector<std::string> styles = document_styles(doc);
+    short first = 0, last = 0;
+    const bool first_staff = edit(&first, &last);
+    if (!first_staff || first < 1 || !set_cur_doc(e->id, e->sub_id) || !doc || chord_block_texts(doc) == before) return;
+    follow(first, last);
+    // The band's patterns run from where the chord now in force over `first` begins.
+    const std::vector<std::string> after = chord_block_texts(doc);
+    short from = first;
+    while (from > 1 && (size_t)from <= after.size() && after[(size_t)from - 1].empty()) from--;
+    band_follows_chord_blocks(e, from, last, &styles);
+}
+
 }  // namespace
+
+void paste_editor_selection_command(Editeur* e)
+{
+    const auto paste = [e](short* first, short* last) {
+        PastedBlock pasted;
+        if (!coller_edition(e, &pasted) || pasted.first_staff != 1) return false;
+        *first = pasted.first;
+        *last = pasted.last;
+        return true;
+    };
+    // The chord progression takes the chords of the blocks pasted, so that the chord symbols show
+    // them too.
+    const auto progression_follows = [](short first, short last) {
+        for (short column = first; column <= last; column++) {
+            CMeasure* M = mesure_maitre(doc, column, 1);
+            const std::vector<CTextBloc*> found = M ? measure_blocks(M, annotation::Chord) : std::vector<CTextBloc*>{};
+            if (!found.empty() && found.front()->text.get()) {
+                place_chord_annotation(doc, column, found.front()->text.get());
+            } else if (CChordProgression* prog = doc->sub_doc[1].chprog) {
+                if (const short at = prog->get_chord_index(column, 0, 1)) prog->remove_chord(at);
+            }
+        }
+    };
+    edit_chord_blocks_in_editor(e, paste, progression_follows);
+}
+
+void erase_editor_selection_command(Editeur* e)
+{
+    const auto erase = [e](short* first, short* last) {
+        const bool first_staff = !e->selection_vide() && e->sel_first_p == 1;
+        *first = e->sel_first_m;
+        *last = e->sel_last_m;
+        commande_edition(e, CMD_EFFACER_MESURES);
+        return first_staff;
+    };
+    // A column left without its block loses its chord: the chord before it plays on.
+    const auto progression_follows = [](short first, short last) {
+        CChordProgression* prog = doc->sub_doc[1].chprog;
+        for (short column = first; prog && column <= last; column++)
+            if (CMeasure* M = mesure_maitre(doc, column, 1); M && measure_blocks(M, annotation::Chord).empty())
+                if (const short at = prog->get_chord_index(column, 0, 1)) prog->remove_chord(at);
+    };
+    edit_chord_blocks_in_editor(e, erase, progression_follows);
+}
 
 void transpose_editor_selection_command(Editeur* e)
 {

@@ -10,6 +10,14 @@ class Editeur;
 // the first staff, their chord blocks take the same interval and a band arranged from styles is
 // arranged again from the first of them; a score without chord blocks there keeps its tracks.
 void transpose_editor_selection_command(Editeur* e);
+// The "Édition" menu's "Coller les mesures" in score editor `e`: when the measures pasted on the
+// first staff change its chord blocks, a band arranged from styles is arranged again over them
+// and plays the chords shown.
+void paste_editor_selection_command(Editeur* e);
+// The "Édition" menu's "Effacer les mesures" in score editor `e`: the chord blocks of the first
+// staff go with the measures' contents, their chords leave the chord progression, and a band
+// arranged from styles then plays the chord in force before them.
+void erase_editor_selection_command(Editeur* e);
 // A change of key transposed columns first..last of editor `e`'s score (the chord progression
 // with them): the chord blocks follow the progression and a band arranged from styles is
 // arranged again over them (its tracks moved with their staves).

@@ -264,6 +264,23 @@ void transpose_command()
         transpose_editor_selection_command(view);
 }
 
+// "Coller les mesures" and "Effacer les mesures": in either view the band follows the chord
+// blocks of the first staff that come or go.
+void paste_command()
+{
+    if (Brindlecot* b = play_along_view())
+        paste_selection_command(b);
+    else
+        paste_editor_selection_command(view);
+}
+void erase_command()
+{
+    if (Brindlecot* b = play_along_view())
+        erase_selection_command(b);
+    else
+        erase_editor_selection_command(view);
+}
+
 template <int32_t id> void notation_command(Brindlecot* b)
 {
     notation_selection_command(b, id);
@@ -316,8 +333,8 @@ const MenuCommand kCommands[] = {
     {401, help_command, always},  // Index de l'aide...
     {402, apropos, always},  // A propos de BRINDLE-COT...
     {CMD_COPIER_MESURES, [] { commande_edition(view, CMD_COPIER_MESURES); }, document_open},
-    {CMD_COLLER_MESURES, edit_command<CMD_COLLER_MESURES, paste_selection_command>, document_open},
-    {CMD_EFFACER_MESURES, edit_command<CMD_EFFACER_MESURES, erase_selection_command>, document_open},
+    {CMD_COLLER_MESURES, paste_command, document_open},
+    {CMD_EFFACER_MESURES, erase_command, document_open},
     {CMD_AJOUTER_EFFACER, edit_command<CMD_AJOUTER_EFFACER, add_erase_measures_command>, document_open},
     {CMD_TRANSPOSER, transpose_command, document_open},
     {CMD_TRANSCRIRE, edit_command<CMD_TRANSCRIRE, notation_command<CMD_TRANSCRIRE>>, document_open},

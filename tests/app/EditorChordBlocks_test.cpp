@@ -1,8 +1,8 @@
 // A library score in the score editor keeps its chord blocks, its chord progression and its band
 // together through the editor's edits: after "Transposer..." of measures of the first staff, a
-// change of key that transposes the music, or a chord chosen with the chord-symbol tool, the red
-// blocks name the chords the melody now stands on, the progression holds the same chords, and
-// the band plays what arranging afresh from the blocks plays.
+// change of key that transposes the music, a chord chosen with the chord-symbol tool, measures
+// pasted or erased, the red blocks name the chords the melody now stands on, the progression
+// holds the same chords, and the band plays what arranging afresh from the blocks plays.
 #include "ShellFixture.h"
 
 #include "app/ChordBlockCommands.h"
@@ -65,6 +65,14 @@ protected:
         return names;
     }
 
+    // The chord block in force at each column: the last one written up to it.
+    static std::vector<std::string> in_force(std::vector<std::string> blocks)
+    {
+        for (size_t m = 1; m < blocks.size(); m++)
+            if (blocks[m].empty()) blocks[m] = blocks[m - 1];
+        return blocks;
+    }
+
     // The chord the progression holds in force at the start of each column 1..8, as a block
     // writes it.
     static std::vector<std::string> progression()
@@ -113,6 +121,22 @@ void transpose_first_two_measures()
     view->selectionner(1, 2, 1, 1);
     menu_handler(CMD_TRANSPOSER);
     dialogue_transposition = saved;
+}
+
+// Measure 2 (D7) of both staves copied over measure 3.
+void measure_2_pasted_over_3()
+{
+    view->selectionner(2, 2, 1, 2);
+    menu_handler(CMD_COPIER_MESURES);
+    view->selectionner(3, 3, 1, 2);
+    menu_handler(CMD_COLLER_MESURES);
+}
+
+// The contents of measure 2 of the first staff erased, its D7 with them.
+void measure_2_erased()
+{
+    view->selectionner(2, 2, 1, 1);
+    menu_handler(CMD_EFFACER_MESURES);
 }
 
 // A key of two sharps from the first measure to the end, the music transposed, as the
@@ -165,6 +189,8 @@ TEST_F(EditorChordBlocks, TheBlocksTheProgressionAndTheBandFollowTheEditorsEdits
         {"C chosen on measure 3 with the chord-symbol tool",
          c_chosen_on_measure_3,
          {"G", "D7", "C", "G", "G", "D7", "G", "G"}},
+        {"measure 2 copied over measure 3", measure_2_pasted_over_3, {"G", "D7", "D7", "G", "G", "D7", "G", "G"}},
+        {"measure 2 of the first staff erased", measure_2_erased, {"G", "", "G", "G", "G", "D7", "G", "G"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -173,7 +199,7 @@ TEST_F(EditorChordBlocks, TheBlocksTheProgressionAndTheBandFollowTheEditorsEdits
         ASSERT_EQ(progression(), chord_blocks());
         ASSERT_NO_FATAL_FAILURE(r.edit());
         EXPECT_EQ(chord_blocks(), r.blocks);
-        EXPECT_EQ(progression(), r.blocks) << "the chord symbols name what the blocks name";
+        EXPECT_EQ(progression(), in_force(r.blocks)) << "the chord symbols name what the blocks name";
         const std::vector<std::string> played = band_notes();
         ASSERT_EQ(arrange_document(doc, 1, 10000, nullptr, 10000), 1);
         EXPECT_EQ(band_notes(), played) << "the band plays what the blocks say";
