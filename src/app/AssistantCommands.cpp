@@ -513,7 +513,7 @@ void install_assistant_hooks()
     parameter_hooks.style_delays_changed = recompute_style_delays;
     text_tool_hooks.assistant_open = assistant_open;
     text_tool_hooks.rearrange = recalculer_la_partition;
-    text_tool_hooks.chord_block_erased = chord_block_erased_on_play_along;
+    text_tool_hooks.chord_block_erased = chord_block_erased_in_view;
     chord_symbol_hooks.chords_changed = follow_chord_symbols_in_view;
     chord_symbol_hooks.music_transposed = follow_transposed_music_in_view;
 }

@@ -57,15 +57,18 @@ std::vector<std::string> chord_block_texts(Document* d)
 // Runs `edit` on editor `e`'s measures; it answers whether it reached the first staff and from
 // which column to which. When a chord block changed there, `follow` brings the chord progression
 // along, and a band arranged from styles is arranged again over the columns, keeping its mix.
+// With `done`, the blocks were changed before the call: they are not compared.
 void edit_chord_blocks_in_editor(Editeur* e, const std::function<bool(short*, short*)>& edit,
-                                 const std::function<void(short, short)>& follow)
+                                 const std::function<void(short, short)>& follow, bool done = false)
 {
     if (!e || !set_cur_doc(e->id, e->sub_id) || !doc) return;
     const std::vector<std::string> before = chord_block_texts(doc);
     const std::vector<std::string> styles = document_styles(doc);
     short first = 0, last = 0;
     const bool first_staff = edit(&first, &last);
-    if (!first_staff || first < 1 || !set_cur_doc(e->id, e->sub_id) || !doc || chord_block_texts(doc) == before) return;
+    if (!first_staff || first < 1 || !set_cur_doc(e->id, e->sub_id) || !doc ||
+        (!done && chord_block_texts(doc) == before))
+        return;
     follow(first, last);
     // The band's patterns run from where the chord now in force over `first` begins.
     const std::vector<std::string> after = chord_block_texts(doc);
@@ -101,6 +104,19 @@ void paste_editor_selection_command(Editeur* e)
     edit_chord_blocks_in_editor(e, paste, progression_follows);
 }
 
+namespace {
+
+// A column of editor `e`'s score left without a chord block loses its chord in the progression.
+void progression_follows_erased_blocks(short first, short last)
+{
+    CChordProgression* prog = doc->sub_doc[1].chprog;
+    for (short column = first; prog && column <= last; column++)
+        if (CMeasure* M = mesure_maitre(doc, column, 1); M && measure_blocks(M, annotation::Chord).empty())
+            if (const short at = prog->get_chord_index(column, 0, 1)) prog->remove_chord(at);
+}
+
+}  // namespace
+
 void erase_editor_selection_command(Editeur* e)
 {
     const auto erase = [e](short* first, short* last) {
@@ -111,13 +127,16 @@ void erase_editor_selection_command(Editeur* e)
         return first_staff;
     };
     // A column left without its block loses its chord: the chord before it plays on.
-    const auto progression_follows = [](short first, short last) {
-        CChordProgression* prog = doc->sub_doc[1].chprog;
-        for (short column = first; prog && column <= last; column++)
-            if (CMeasure* M = mesure_maitre(doc, column, 1); M && measure_blocks(M, annotation::Chord).empty())
-                if (const short at = prog->get_chord_index(column, 0, 1)) prog->remove_chord(at);
+    edit_chord_blocks_in_editor(e, erase, progression_follows_erased_blocks);
+}
+
+void editor_follows_chord_block_erased(Editeur* e, short column)
+{
+    const auto erased = [column](short* first, short* last) {
+        *first = *last = column;
+        return true;
     };
-    edit_chord_blocks_in_editor(e, erase, progression_follows);
+    edit_chord_blocks_in_editor(e, erased, progression_follows_erased_blocks, true);
 }
 
 void transpose_editor_selection_command(Editeur* e)
@@ -152,6 +171,14 @@ void follow_transposed_music_in_view(short first, short last)
         follow_transposed_music_on_play_along(first, last);
     else
         editor_follows_transposed_music(view, first, last);
+}
+
+void chord_block_erased_in_view(short column)
+{
+    if (play_along_view())
+        chord_block_erased_on_play_along(column);
+    else
+        editor_follows_chord_block_erased(view, column);
 }
 
 void follow_chord_symbols_in_view(short column)

@@ -27,7 +27,12 @@ void editor_follows_transposed_music(Editeur* e, short first, short last);
 // again from there.
 void editor_follows_chord_symbols(Editeur* e, short column);
 
-// The hooks of the chord-symbol tool: the play-along view's own handling when it is open, else
+// The text tool erased the chord block of `column` in editor `e`'s score: the column's chord
+// leaves the chord progression and a band arranged from styles plays the chord in force before.
+void editor_follows_chord_block_erased(Editeur* e, short column);
+
+// The hooks of the chord-symbol and text tools: the play-along view's own handling when it is open, else
 // the score editor's (above).
 void follow_transposed_music_in_view(short first, short last);
 void follow_chord_symbols_in_view(short column);
+void chord_block_erased_in_view(short column);

@@ -1,7 +1,7 @@
 // A library score in the score editor keeps its chord blocks, its chord progression and its band
 // together through the editor's edits: after "Transposer..." of measures of the first staff, a
 // change of key that transposes the music, a chord chosen with the chord-symbol tool, measures
-// pasted or erased, the red blocks name the chords the melody now stands on, the progression
+// pasted or erased, a block erased, the red blocks name the chords the melody now stands on, the progression
 // holds the same chords, and the band plays what arranging afresh from the blocks plays.
 #include "ShellFixture.h"
 
@@ -25,6 +25,7 @@
 #include "score/ScoreItems.h"
 #include "tools/ScoreDispatchChordUse.h"
 #include "tools/ScoreDispatchKeySignatures.h"
+#include "tools/ScoreDispatchText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -139,6 +140,21 @@ void measure_2_erased()
     menu_handler(CMD_EFFACER_MESURES);
 }
 
+// The block of measure 2 (D7) taken with the eraser of the text tool, which tells the shell.
+void block_of_measure_2_erased()
+{
+    constexpr short kMeasure = 2;
+    CMeasure* M = mesure_maitre(doc, kMeasure, 1);
+    for (short i = 1; i <= M->total(); i++)
+        if (CTextBloc* b = M->get_textbloc_item(i); b && b->color == annotation::Chord) {
+            M->remove(i);
+            delete b;
+            break;
+        }
+    ASSERT_NE(text_tool_hooks.chord_block_erased, nullptr) << "wired";
+    text_tool_hooks.chord_block_erased(kMeasure);
+}
+
 // A key of two sharps from the first measure to the end, the music transposed, as the
 // key-signature tool does it and then tells the shell.
 void key_of_d_transposing()
@@ -191,6 +207,9 @@ TEST_F(EditorChordBlocks, TheBlocksTheProgressionAndTheBandFollowTheEditorsEdits
          {"G", "D7", "C", "G", "G", "D7", "G", "G"}},
         {"measure 2 copied over measure 3", measure_2_pasted_over_3, {"G", "D7", "D7", "G", "G", "D7", "G", "G"}},
         {"measure 2 of the first staff erased", measure_2_erased, {"G", "", "G", "G", "G", "D7", "G", "G"}},
+        {"the block of measure 2 erased with the text tool",
+         block_of_measure_2_erased,
+         {"G", "", "G", "G", "G", "D7", "G", "G"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
