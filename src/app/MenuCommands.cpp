@@ -255,30 +255,14 @@ template <int32_t id, void (*play_along)(Brindlecot*)> void edit_command()
         commande_edition(view, id);
 }
 
-// "Transposer...": in either view the chord blocks of the first staff and the band follow.
-void transpose_command()
+// An editing command that keeps the chord blocks of the first staff and the band with the
+// measures in either view: `play_along` in the play-along view, `in_editor` in the score editor.
+template <void (*play_along)(Brindlecot*), void (*in_editor)(Editeur*)> void chord_keeping_command()
 {
     if (Brindlecot* b = play_along_view())
-        transpose_selection_command(b);
+        play_along(b);
     else
-        transpose_editor_selection_command(view);
-}
-
-// "Coller les mesures" and "Effacer les mesures": in either view the band follows the chord
-// blocks of the first staff that come or go.
-void paste_command()
-{
-    if (Brindlecot* b = play_along_view())
-        paste_selection_command(b);
-    else
-        paste_editor_selection_command(view);
-}
-void erase_command()
-{
-    if (Brindlecot* b = play_along_view())
-        erase_selection_command(b);
-    else
-        erase_editor_selection_command(view);
+        in_editor(view);
 }
 
 template <int32_t id> void notation_command(Brindlecot* b)
@@ -333,10 +317,12 @@ const MenuCommand kCommands[] = {
     {401, help_command, always},  // Index de l'aide...
     {402, apropos, always},  // A propos de BRINDLE-COT...
     {CMD_COPIER_MESURES, [] { commande_edition(view, CMD_COPIER_MESURES); }, document_open},
-    {CMD_COLLER_MESURES, paste_command, document_open},
-    {CMD_EFFACER_MESURES, erase_command, document_open},
+    {CMD_COLLER_MESURES, chord_keeping_command<paste_selection_command, paste_editor_selection_command>, document_open},
+    {CMD_EFFACER_MESURES, chord_keeping_command<erase_selection_command, erase_editor_selection_command>,
+     document_open},
     {CMD_AJOUTER_EFFACER, edit_command<CMD_AJOUTER_EFFACER, add_erase_measures_command>, document_open},
-    {CMD_TRANSPOSER, transpose_command, document_open},
+    {CMD_TRANSPOSER, chord_keeping_command<transpose_selection_command, transpose_editor_selection_command>,
+     document_open},
     {CMD_TRANSCRIRE, edit_command<CMD_TRANSCRIRE, notation_command<CMD_TRANSCRIRE>>, document_open},
     {CMD_REGENERER_PISTES, edit_command<CMD_REGENERER_PISTES, notation_command<CMD_REGENERER_PISTES>>, document_open},
     {CMD_JUSTIFIER, [] { commande_edition(view, CMD_JUSTIFIER); }, document_open},
