@@ -3,6 +3,7 @@
 // change of key that transposes the music, a chord chosen with the chord-symbol tool, measures
 // pasted or erased, a block erased, the red blocks name the chords the melody now stands on, the progression
 // holds the same chords, and the band plays what arranging afresh from the blocks plays.
+#include "ChordBlockNames.h"
 #include "ShellFixture.h"
 
 #include "app/ChordBlockCommands.h"
@@ -52,19 +53,7 @@ protected:
     }
 
     // The first chord block of each column 1..8, "" for none.
-    static std::vector<std::string> chord_blocks()
-    {
-        std::vector<std::string> names;
-        for (short m = 1; m <= kMeasuresLooked; m++) {
-            std::string name;
-            CMeasure* M = mesure_maitre(doc, m, 1);
-            for (short i = 1; M && i <= M->total() && name.empty(); i++)
-                if (CTextBloc* b = M->get_textbloc_item(i); b && b->color == annotation::Chord)
-                    name = b->text.get() ? b->text.get() : "";
-            names.push_back(name);
-        }
-        return names;
-    }
+    static std::vector<std::string> chord_blocks() { return chord_block_names(kMeasuresLooked); }
 
     // The chord block in force at each column: the last one written up to it.
     static std::vector<std::string> in_force(std::vector<std::string> blocks)

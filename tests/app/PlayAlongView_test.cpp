@@ -1,6 +1,7 @@
 // The play-along view on real documents: a library score opens in it laid out in pages with its
 // touch data; a composition gets its accompaniment from a style and chords dropped on its
 // measures, refused where it cannot be done, and exported as a MIDI file.
+#include "ChordBlockNames.h"
 #include "ShellFixture.h"
 #include "support/TestPaths.h"
 
@@ -1215,16 +1216,7 @@ void change_key_transposing(short sharps)
 // The first chord block of each column 1..n, "" for none.
 std::vector<std::string> chord_blocks(short n)
 {
-    std::vector<std::string> names;
-    for (short m = 1; m <= n; m++) {
-        std::string name;
-        CMeasure* M = mesure_maitre(doc, m, 1);
-        for (short i = 1; M && i <= M->total() && name.empty(); i++)
-            if (CTextBloc* b = M->get_textbloc_item(i); b && b->color == annotation::Chord)
-                name = b->text.get() ? b->text.get() : "";
-        names.push_back(name);
-    }
-    return names;
+    return chord_block_names(n);
 }
 
 std::vector<std::string> chords_shown(short n)
