@@ -667,6 +667,11 @@ std::vector<short> sounding_pitches(const unsigned char* tab)
     return pitches;
 }
 
+bool soloist_waits_for_finger(bool soloist, short next, bool finger_down)
+{
+    return soloist && next == 0 && !finger_down;
+}
+
 void TouchPlayer::end_held_notes()
 {
     if (!score_) return;
@@ -688,8 +693,11 @@ void TouchPlayer::play_track(short i)
         play_group(io_, s_, t, (unsigned char)(kNoteOn + track.channel - 1), io_.clock());
         return;
     }
-    const short e = target_event(*score_, i, t, place_of(*score_, s_, track.soloist));
     const short next = t->next;
+    // A soloist whose place was forgotten (its tracks reset while they changed) waits for the
+    // finger: lifted, it strikes nothing again, nor sends the controllers on the way there.
+    if (soloist_waits_for_finger(track.soloist, next, s_.touch != 0)) return;
+    const short e = target_event(*score_, i, t, place_of(*score_, s_, track.soloist));
     if (e == next && !track.soloist) return;
 
     const short shift = track.soloist ? (short)(12 * s_.transpo) : (short)0;

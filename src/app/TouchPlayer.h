@@ -203,6 +203,11 @@ private:
 // a velocity and not held silent; lowest first.
 std::vector<short> sounding_pitches(const unsigned char* tab);
 
+// True when a track's pass waits: a soloist's track with no place yet (`next` 0: new, or reset
+// while the tracks changed) and no finger on the score. The note the finger left sounding was
+// ended with the reset; without a finger nothing strikes it again.
+bool soloist_waits_for_finger(bool soloist, short next, bool finger_down);
+
 // The play-along view's say in the frame timer's pace: the player has something to play, or
 // has asked the program's thread for something not yet taken (`indicator_seen`: the last
 // indicator drawn). The program's thread keeps its frame timer while this holds.

@@ -124,8 +124,10 @@ protected:
         shared.next_start_acc = score.columns[(size_t)c].start_time;
         shared.next_stop_acc = score.columns[(size_t)c].start_time + score.columns[(size_t)c].length;
     }
+    // A finger on the score (the touch down) at column c, `offset` ticks into it.
     void touch(short c, int32_t offset, short staff = 1)
     {
+        shared.touch = 1;
         shared.psol = staff;
         shared.msol = c;
         shared.trsol = offset;
@@ -604,6 +606,50 @@ TEST_P(HeldNotes, EndAndAreForgotten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeldNotes, ::testing::ValuesIn(kHeldCases));
+
+// The tracks reset after they changed under a finger that has left the score (a volume dictated
+// by a slide, taken in on the release): the soloist strikes nothing again and sends none of the
+// controllers it had passed, until the finger comes back and chases its new place.
+struct LiftedCase {
+    const char* what;
+    bool finger_down;  // at the pass after the reset
+    std::vector<Sent> after_reset;
+    std::vector<Sent> back_on;  // the finger then on the same note, further on
+};
+const LiftedCase kLiftedCases[] = {
+    {"the finger lifted", false, {}, {{1, 0xB0, 7, 100}, {1, 0x90, 64, 90}}},
+    {"the finger still down", true, {{1, 0xB0, 7, 100}, {1, 0x90, 64, 90}}, {}},
+};
+
+class LiftedFinger : public Jeu, public ::testing::WithParamInterface<LiftedCase> {};
+
+TEST_P(LiftedFinger, TheSoloistStrikesAgainOnlyUnderTheFinger)
+{
+    const LiftedCase& c = GetParam();
+    Piste* t = tracks[0].get();
+    // A volume at tick 500, between 62's start and its end.
+    for (short k = t->tot; k >= 3; k--) t->event[k + 1] = t->event[k];
+    t->event[3] = control(500, 7, 100, 1);
+    t->tot++;
+    ASSERT_EQ(play_at(1, 1000), (std::vector<Sent>{{1, 0xB0, 7, 100}, {1, 0x90, 64, 90}})) << c.what;
+    shared.touch = 0;  // the release
+    io.out.clear();
+    player.jeu();
+    EXPECT_EQ(io.out, (std::vector<Sent>{})) << c.what << ": the note rings on after the release";
+
+    player.end_held_notes();
+    player.reset_tracks();
+    shared.touch = c.finger_down ? 1 : 0;
+    io.out.clear();
+    player.jeu();
+    player.jeu();
+    EXPECT_EQ(io.out, c.after_reset) << c.what;
+
+    // The finger back on the score chases its place afresh.
+    EXPECT_EQ(play_at(1, 1500), c.back_on) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LiftedFinger, ::testing::ValuesIn(kLiftedCases));
 
 struct PitchesCase {
     std::vector<std::pair<short, unsigned char>> held;  // pitch, table entry
