@@ -268,6 +268,9 @@ void close_assistant()
     if (!compo_active) return;
     compo_active = 0;
     if (composer) {
+        // A rhythm dictation ends as its STOP ends it: the take is written, and the recording and
+        // the click it asked for do not go on behind a window that no longer offers the STOP.
+        if (composer->dictating()) composer->rhythm_dictation();
         composer->set_cur_mes(0);
         // The notes played go nowhere once it is closed: the score's step cursor, which only its
         // destination "Vers la partition" put there, goes with it.

@@ -232,6 +232,53 @@ TEST_F(AssistantDictation, RhythmDictationRecordsTheTakeFromTheCursorMeasure)
     EXPECT_EQ(doc->sub_doc[1].rec_piste, 0);
 }
 
+// Closed while a rhythm dictation runs (its close box, Ctrl+C again, another score), the
+// assistant ends the dictation as its STOP does: nothing goes on recording behind it, and the
+// click it asked for does not sound in every play after it.
+TEST_F(AssistantDictation, ClosedItEndsTheRhythmDictationThatRuns)
+{
+    std::unique_ptr<CPlayRecordManager> manager = std::make_unique<CPlayRecordManager>();
+    mpr = manager.get();
+    mpr->compter = 0;
+    struct Forget {
+        ~Forget() { mpr = nullptr; }
+    } forget;
+    const struct {
+        const char* name;
+        void (*close)();
+    } cases[] = {
+        {"closed", [] { close_assistant(); }},
+        {"its command again", [] { assistant_command(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!compo_active) assistant_command(false);
+        ASSERT_TRUE(compo_active);
+        pal->set_tool(tool::Pointer, 0);
+        assistant_periodic();
+        CPopup* destination = composer->popup(CComposer::kDestinationPopup);
+        ASSERT_NE(destination, nullptr);
+        destination->set_cur(CComposer::kToScore);
+        control(CComposer::kDestinationPopup);
+        ASSERT_NE(composer->check(CComposer::kDictationMetronome), nullptr);
+        composer->check(CComposer::kDictationMetronome)->set_value(1);
+        doc->curseur_ma = 2;
+        control(CComposer::kRhythmButton);
+        ASSERT_TRUE(composer->dictating());
+        ASSERT_EQ(mpr->get_rec_but(), 1);
+        ASSERT_EQ(mpr->metronome, 1);
+
+        c.close();
+        ASSERT_FALSE(compo_active);
+        EXPECT_FALSE(composer && composer->dictating());
+        EXPECT_EQ(mpr->get_rec_but(), 0) << "the recording";
+        EXPECT_EQ(mpr->get_play_but(), 0) << "the playback";
+        EXPECT_EQ(mpr->metronome, 0) << "the click on every beat";
+        EXPECT_EQ(doc->rec_piste, 0);
+        EXPECT_EQ(doc->sub_doc[1].rec_piste, 0);
+    }
+}
+
 TEST_F(AssistantDictation, TheQuantisationChosenIsSavedAndShownByTheNextAssistant)
 {
     CPopup* q = composer->popup(CComposer::kQuantisationPopup);
