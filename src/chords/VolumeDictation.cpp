@@ -32,9 +32,25 @@ void erase_event(Piste* t, short k)
 
 }  // namespace
 
-short apply_volume_dictation(Document* d, const VolumeSamples& s)
+VolumeSamples in_time_order(const VolumeSamples& taken)
 {
-    const size_t n = std::min(s.unit.size(), s.vol.size());
+    const size_t n = std::min(taken.unit.size(), taken.vol.size());
+    std::vector<size_t> order(n);
+    for (size_t j = 0; j < n; j++) order[j] = j;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return taken.unit[a] < taken.unit[b]; });
+    VolumeSamples sorted;
+    for (size_t j : order) {
+        sorted.unit.push_back(taken.unit[j]);
+        sorted.vol.push_back(taken.vol[j]);
+    }
+    return sorted;
+}
+
+short apply_volume_dictation(Document* d, const VolumeSamples& taken)
+{
+    // A finger that slid back touched the same span as one that slid forward.
+    const VolumeSamples s = in_time_order(taken);
+    const size_t n = s.unit.size();
     if (!d || n < 2 || d->tot_piste < kMelodyTrack || !d->piste || !d->piste[kMelodyTrack]) return 0;
     const int32_t t1 = s.unit.front(), t2 = s.unit[n - 1];
     Piste* t = d->piste[kMelodyTrack];

@@ -17,11 +17,15 @@ struct VolumeSamples {
     std::vector<short> vol;
 };
 
-// Applies the samples to track 1 (the melody, channel 1): its channel-1 volume events in the
-// samples' span are replaced by one event a change of value, each note-on in the span takes the
-// volume in force before it, and each note of the first staff in the span takes the volume of
-// the first sample at or after it. Fewer than two samples change nothing; 1 when applied.
+// Applies the samples to track 1 (the melody, channel 1), taken in the order of their times:
+// its channel-1 volume events in the samples' span are replaced by one event a change of value,
+// each note-on in the span takes the volume in force before it, and each note of the first
+// staff in the span takes the volume of the first sample at or after it. Fewer than two samples change nothing; 1 when applied.
 short apply_volume_dictation(Document* d, const VolumeSamples& s);
+
+// The samples in the order of their times (those of one time in the order taken): the curve of
+// a slide whichever way the finger went.
+VolumeSamples in_time_order(const VolumeSamples& taken);
 
 // Removes every volume event that repeats the value of the volume event kept before it, in the
 // tracks of instruments shown as piano rolls (bit 0 of `in_roll`); returns the events removed.

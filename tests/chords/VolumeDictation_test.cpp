@@ -89,6 +89,45 @@ TEST_F(Dictation, TheNotesOfTheFirstStaffTakeTheFirstSampleAtOrAfterThem)
     EXPECT_EQ(d->modif, 1);
 }
 
+// The finger may slide back over the melody as well as forward: the span it touched is the
+// same either way, and so are the volumes it leaves there and the notes' velocities.
+TEST_F(Dictation, ASlideBackTakesTheSpanItTouchedAsASlideForwardDoes)
+{
+    const struct {
+        const char* name;
+        VolumeSamples samples;
+    } cases[] = {
+        {"forward", {{480, 600, 800, 1200}, {30, 30, 70, 50}}},
+        {"back", {{1200, 800, 600, 480}, {50, 70, 30, 30}}},
+    };
+    std::vector<short> forward_velocities;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder fresh{2, 3};
+        Document* doc2 = fresh.d;
+        calculer_mesures_start(doc2);
+        put(doc2, 1, 0, 0xB0, 7, 100);
+        put(doc2, 1, 480, 0x90, 60, 90);
+        put(doc2, 1, 700, 0xB0, 7, 33);
+        put(doc2, 1, 960, 0x90, 62, 90);
+        put(doc2, 1, 2000, 0x90, 64, 90);
+        CNote* notes[] = {fresh.note(1, 1, 26), fresh.note(1, 1, 20), fresh.note(1, 1, 14)};
+        ASSERT_EQ(apply_volume_dictation(doc2, c.samples), 1);
+        const std::vector<Ev> expected = {
+            {0, 0xB0, 7, 100},   {480, 0x90, 60, 90}, {480, 0xB0, 7, 30},   {800, 0xB0, 7, 70},
+            {960, 0x90, 62, 70}, {1200, 0xB0, 7, 50}, {2000, 0x90, 64, 90},
+        };
+        EXPECT_EQ(events(doc2, 1), expected) << "the volume of 700 replaced";
+        std::vector<short> velocities;
+        for (CNote* n : notes) velocities.push_back(n->velocity);
+        if (forward_velocities.empty()) {
+            forward_velocities = velocities;
+            EXPECT_NE(velocities, (std::vector<short>{64, 64, 64})) << "the notes in the span take its volumes";
+        }
+        EXPECT_EQ(velocities, forward_velocities) << "the notes' velocities";
+    }
+}
+
 TEST_F(Dictation, RepeatedVolumesGoAndTheFirstStays)
 {
     Document* doc2 = d;
