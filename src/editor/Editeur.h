@@ -142,6 +142,11 @@ public:
     // A key typed into the step cursor from outside the keyboard (the composition assistant's
     // piano and arrows): the cursor takes it whatever tool is in force; 0 when no cursor shows.
     short type_at_step_cursor(short key);
+    // A key for the lyrics tool while it is the tool of the moment and no text field holds the
+    // keys: a new undo level, then what the tool answers; 0 when it leaves the key (nothing
+    // selected, the syllable not shown) or another tool is chosen. The score's window asks it
+    // before the player, so that Return goes on to the next note and a space is typed.
+    short type_lyrics(Event* e);
 
     // ---- What lies under a click (editor/ItemHitTest.cpp) ----
     // The first note (rest) of the page shown whose head (glyph) box holds panel point (x, y):

@@ -479,10 +479,12 @@ short score_proc(CPanel* panel, Event* e)
         return default_event_handler(panel, e);
     default: break;
     }
-    // Space and Enter drive the player; the score panel's other input (and the keys of the
-    // window) go to the tool of the moment.
+    // Space and Enter drive the player, unless lyrics are being typed: the lyrics tool takes
+    // them first (Return the next note, a space typed). The score panel's other input (and the
+    // keys of the window) go to the tool of the moment.
+    const bool score_input = (panel->uid == 7 && panel->item_id == 1) || (panel == v->win && e->type == EvKey);
+    if (e->type == EvKey && score_input && v->type_lyrics(e)) return 1;
     if (e->type == EvKey && editeur_hooks.transport_key(e)) return 1;
-    if ((panel->uid == 7 && panel->item_id == 1) || (panel == v->win && e->type == EvKey))
-        if (v->dispatch(e)) return 1;
+    if (score_input && v->dispatch(e)) return 1;
     return default_event_handler(panel, e);
 }

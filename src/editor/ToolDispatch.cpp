@@ -203,6 +203,14 @@ short Editeur::type_at_step_cursor(short key)
     return tool_handlers.curseur(this, &e) != tool_result::NotMine;
 }
 
+short Editeur::type_lyrics(Event* e)
+{
+    if (!e || e->type != EvKey || !pal || pal->get_tool() != tool::Lyrics) return 0;
+    if (!set_cur_doc(id, sub_id) || !doc || get_cur_te()) return 0;
+    if (undo) undo->new_level(0, 0);
+    return tool_handlers.paroles(this, e) != tool_result::NotMine;
+}
+
 short Editeur::dispatch(Event* e)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;

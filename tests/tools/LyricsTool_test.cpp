@@ -312,6 +312,53 @@ TEST_F(LyricsTool, TheRouterHandsTheToolItsKeysAndPassesOnWhatItLeaves)
     EXPECT_NE(score->d->sub_doc[editor->sub_id].actif_just, just);
 }
 
+// Typed in the score's window as a musician types the words: Return goes on to the next note
+// and a space is typed into the syllable. The window gives Space and Return to the player
+// before the tools; while lyrics are typed the lyrics tool takes them first, and with another
+// tool they are the player's again.
+TEST_F(LyricsTool, TheWindowGivesReturnAndSpaceToTheLyricsBeforeThePlayer)
+{
+    static int player_keys = 0;
+    player_keys = 0;
+    editeur_hooks.transport_key = [](Event*) -> short { return (short)++player_keys; };
+    // A key as the score panel's event procedure gets it.
+    const auto window_key = [&](short value) {
+        Event e{};
+        e.type = EvKey;
+        e.value = value;
+        return score_proc(editor->up, &e);
+    };
+    on(notes[0], 1);
+    struct Typed {
+        const char* text;  // typed into the syllable selected
+        bool then_return;
+        short column;  // the note typed under
+        size_t note;
+        size_t selected_after;
+        short selected_column;
+    } typing[] = {
+        {"au", true, 1, 0, 1, 1},
+        {"clair de", true, 1, 1, 2, 2},
+        {"la lune", false, 2, 2, 2, 2},
+    };
+    for (const Typed& t : typing) {
+        for (const char* p = t.text; *p; p++) EXPECT_EQ(window_key((unsigned char)*p), 1);
+        if (t.then_return) {
+            EXPECT_EQ(window_key(0x0D), 1);
+        }
+        CLyrics* l = syllable(t.column, notes[t.note]);
+        ASSERT_TRUE(l) << t.text;
+        EXPECT_STREQ(l->text[0].get(), t.text);
+        EXPECT_EQ(score->d->par_id, notes[t.selected_after]->lid) << t.text;
+        EXPECT_EQ(score->d->par_mes, t.selected_column) << t.text;
+    }
+    EXPECT_EQ(player_keys, 0) << "the player got none of the keys typed into the lyrics";
+    pal->set_tool(tool::Pointer, 0);
+    window_key(' ');
+    window_key(0x0D);
+    EXPECT_EQ(player_keys, 2) << "with another tool, Space and Return are the player's";
+}
+
 namespace {
 
 // One staff laid out on a page: a quarter on the middle line in the first measure, and two

@@ -2,7 +2,8 @@
 // cursor goes back a measure. Two quarters are typed in the first measure of a new score, Tab
 // takes the cursor to the second, where a quarter is typed; Shift+Tab takes it back to the first,
 // where a third quarter goes. The score is saved and read back. The lyrics tool, on the first of
-// two notes: "la", Tab to the next note, "li", Shift+Tab back to the first, "x" added there. A
+// two notes: "la", Tab to the next note, "li", Shift+Tab back to the first, "x" added there,
+// Return to the second again, " y" added there. A
 // score opened in the score editor with its first measure full: no more notes go in there.
 #include "ToolBench.h"
 #include "support/TestPaths.h"
@@ -139,6 +140,8 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
     ASSERT_TRUE(caret_blinks_in(syllable(head_x))) << "the syllable is selected";
     ASSERT_TRUE(writes_in(syllable(second_x), [&] { type("l a Tab l i"); })) << "the second syllable is drawn";
     ASSERT_TRUE(writes_in(syllable(head_x), [&] { type("shift+Tab x"); })) << "a letter more in the first";
+    // Return goes on to the next note and a space is typed, neither taken by the player.
+    ASSERT_TRUE(writes_in(syllable(second_x), [&] { type("Return space y"); })) << "a space and a letter in the second";
     ASSERT_TRUE(settled());
     shot("shift_tab_lyrics_xvfb.png");
 
@@ -147,8 +150,8 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
 
-    EXPECT_EQ(syllables_of_first_measure(saved), (std::vector<std::string>{"lax", "li"}))
-        << "the x went to the first syllable, where Shift+Tab took the tool";
+    EXPECT_EQ(syllables_of_first_measure(saved), (std::vector<std::string>{"lax", "li y"}))
+        << "the x went to the first syllable, where Shift+Tab took the tool, the space and the y to the second";
 }
 
 TEST_F(ShiftTabOnX, ShiftTabTakesTheStepCursorBackAMeasure)
