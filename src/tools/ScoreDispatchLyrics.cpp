@@ -5,6 +5,7 @@
 
 #include "editor/Editeur.h"
 #include "framework/CFont.h"
+#include "framework/CScroll.h"
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
 #include "framework/Event.h"
@@ -282,6 +283,29 @@ short toggle_line(ToolContext& c, CMeasure* m, CLyrics* l, bool hyphen, float ss
     return tool_result::Handled;
 }
 
+// The syllable reached by a move along the staff, when the view does not show its measure (on
+// the next or previous page, past either end of the linear strip), is brought into sight: the
+// page turns to it, or the strip starts at its measure, so that the typing goes on there. In
+// the page view it is also scrolled into sight on its page. True when the view moved.
+bool bring_selection_into_sight(Editeur* v)
+{
+    const short index = selected_measure(v);
+    if (!index) return false;
+    const short page = doc->cur_pag, first = doc->cur_mes, ox = v->ox, oy = v->oy;
+    ShownMeasure shown;
+    if (doc->cur_pag != 0) {
+        v->rendre_visible_enpage(doc->par_mes, doc->par_por);
+        if (doc->cur_pag != page) v->rafraichir_page();
+    } else if (!shown_measure(v, index, &shown)) {
+        doc->cur_mes = doc->par_mes;
+        v->calculer_page_0();
+        if (v->hor) v->hor->set_value(doc->cur_mes);
+        if (v->up) v->up->dirty();
+        if (v->upm) v->upm->dirty();
+    }
+    return doc->cur_pag != page || doc->cur_mes != first || v->ox != ox || v->oy != oy;
+}
+
 short key_lyrics(Editeur* v, Event* e)
 {
     const short index = selected_measure(v);
@@ -305,7 +329,8 @@ short key_lyrics(Editeur* v, Event* e)
     case LyricsKey::Previous:
         curseur_paroles(v, 0);
         find_syllable(v, key == LyricsKey::Next, &doc->par_mes, &doc->par_por, &doc->par_id);
-        curseur_paroles(v, 1);
+        // The view moved to the syllable is painted afresh; the caret comes at the next blink.
+        if (!bring_selection_into_sight(v)) curseur_paroles(v, 1);
         return tool_result::Handled;
     case LyricsKey::VerseUp:
     case LyricsKey::VerseDown: {

@@ -455,3 +455,105 @@ TEST_F(LyricsOnPages, AStemTurnedDownThroughASyllableTakesTheVerseLineDown)
     EXPECT_FALSE(page_syllables_stand_on_music(1, editor->up)) << "the syllable clear of the stem";
     EXPECT_GT(24 + sung->y[0] - 10, high->y + high->height) << "the verse line under the stem's end";
 }
+
+namespace {
+
+// One staff of four measures, a half note in each, seen through a narrow panel.
+class LyricsOutOfSight : public ToolBench {
+protected:
+    void SetUp() override
+    {
+        ToolBench::SetUp();
+        make_score(1, 4);
+        for (short c = 1; c <= 4; c++) notes.push_back(score->note(c, 1, 14, 2));
+        open_score(kNarrow);
+        score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
+        pal->set_tool(tool::Lyrics, 0);
+    }
+    // A key as the router hands it to the handler.
+    short key(short value, short flags = 0)
+    {
+        if (editor->undo) editor->undo->new_level(0, 0);
+        Event e{};
+        e.type = EvKey;
+        e.value = value;
+        e.flags = flags;
+        return dispatch_editeur_paroles(editor, &e);
+    }
+    CLyrics* syllable(short column)
+    {
+        for (CLyrics* l : items<CLyrics>(column, 1))
+            if (l->lid == notes[column - 1]->lid) return l;
+        return nullptr;
+    }
+    // Every letter of `text` typed is the lyrics tool's, none a tool's shortcut.
+    void type(const char* text)
+    {
+        for (const char* p = text; *p; p++)
+            EXPECT_EQ(key((unsigned char)*p), tool_result::Handled) << "'" << *p << "' typed, not a tool's key";
+    }
+    // Moves with `value` (and `flags`), then types `text`.
+    void move_and_type(short value, short flags, const char* text)
+    {
+        EXPECT_EQ(key(value, flags), tool_result::Handled);
+        type(text);
+    }
+    // Two measures start inside the panel of the linear view.
+    static constexpr short kNarrow = 300;
+    std::vector<CNote*> notes;
+};
+
+struct Move {
+    short value, flags;
+    const char* typed;
+    short column;  // the syllable typed into
+    short shown;  // the page shown after the move; in the linear view the first column shown
+    const char* text;  // the syllable's text after the typing
+};
+
+}  // namespace
+
+// A move from the last note of a page goes on to the first of the next page, which is turned
+// to, and the words are typed there; back again the same way.
+TEST_F(LyricsOutOfSight, AMoveToANoteOnAnotherPageTurnsThePage)
+{
+    build_pages(score->d, 1, 1);
+    score->d->cur_pag = 1;
+    editor->draw();
+    click(1, 1, notes[0]->x + 1, notes[0]->y - 2);
+    ASSERT_EQ(score->d->par_id, notes[0]->lid);
+    type("au");
+    const Move moves[] = {
+        {0x0D, 0, "clair", 2, 2, "clair"}, {0x09, 0, "de", 3, 3, "de"},           {0x1D, 0, "la", 4, 4, "la"},
+        {0x1C, 0, "!", 3, 3, "de!"},       {0x09, EvfShift, "s", 2, 2, "clairs"}, {0x1C, 0, "x", 1, 1, "aux"},
+    };
+    for (const Move& m : moves) {
+        move_and_type(m.value, m.flags, m.typed);
+        EXPECT_EQ(score->d->cur_pag, m.shown) << m.typed;
+        EXPECT_EQ(score->d->par_mes, m.column) << m.typed;
+        ASSERT_TRUE(syllable(m.column)) << m.typed;
+        EXPECT_STREQ(syllable(m.column)->text[0].get(), m.text);
+    }
+}
+
+// In the linear view a move past either end of the strip of measures shown starts the strip at
+// the syllable's measure.
+TEST_F(LyricsOutOfSight, AMovePastTheLinearStripBringsTheMeasureIntoIt)
+{
+    ASSERT_EQ(score->d->cur_pag, 0);
+    click(1, 1, notes[0]->x + 1, notes[0]->y - 2);
+    ASSERT_EQ(score->d->par_id, notes[0]->lid);
+    type("au");
+    const Move moves[] = {
+        {0x0D, 0, "clair", 2, 1, "clair"},
+        {0x0D, 0, "de", 3, 3, "de"},
+        {0x1C, 0, "s", 2, 2, "clairs"},
+    };
+    for (const Move& m : moves) {
+        move_and_type(m.value, m.flags, m.typed);
+        EXPECT_EQ(score->d->cur_mes, m.shown) << m.typed;
+        EXPECT_EQ(score->d->par_mes, m.column) << m.typed;
+        ASSERT_TRUE(syllable(m.column)) << m.typed;
+        EXPECT_STREQ(syllable(m.column)->text[0].get(), m.text);
+    }
+}
