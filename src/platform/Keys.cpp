@@ -70,9 +70,10 @@ bool key_for_character(unsigned char character, Key* key, bool* shift)
     return false;
 }
 
-int32_t pressed_key_character(Key key, int32_t typed)
+int32_t pressed_key_character(Key key, int32_t typed, bool plain_press)
 {
-    if (typed >= 0) return typed;
+    if (key == KeyDelete) return -1;
+    if (typed >= 0 || !plain_press) return typed;
     return key == KeyTab ? KeyTab : typed;
 }
 

@@ -67,10 +67,12 @@ int32_t key_character(Key key, int32_t modifiers);
 // built-in layout has no key for it.
 bool key_for_character(unsigned char character, Key* key, bool* shift);
 
-// The character of a key pressed on the display, given the one its layout typed (-1: none).
-// Tab types its character with Shift too, where the layout gives the key no text (X sends
-// Shift+Tab as a key of its own, with no character).
-int32_t pressed_key_character(Key key, int32_t typed);
+// The character of a key pressed or let go on the display, given the one its layout typed (-1:
+// none). Pressed without Ctrl or Alt (`plain_press`), Tab types its character with Shift too,
+// where the layout gives the key no text (X sends Shift+Tab as a key of its own, with no
+// character). Delete types none, whatever the modifiers, as in the built-in layout: X gives it
+// the DEL control code, which a syllable being typed would take for a letter.
+int32_t pressed_key_character(Key key, int32_t typed, bool plain_press);
 
 // Whether the key pressed with `modifiers` selects the whole text of the field that has the
 // keyboard: Ctrl+A, in every text field alike.

@@ -470,7 +470,7 @@ void X11Backend::handle_key(void* native, bool down)
     }
     Key key = key_from_keysym(XLookupKeysym(event, 0));  // the key itself, unshifted
     if (key == KeyNone && character != -1) key = KeyOther;  // an accented letter of the layout
-    if (down && !(event->state & (ControlMask | Mod1Mask))) character = pressed_key_character(key, character);
+    character = pressed_key_character(key, character, down && !(event->state & (ControlMask | Mod1Mask)));
     if (key == KeyOther) {
         // The keys of the layout without a code here (é, è, à on a French keyboard) all come as
         // KeyOther, which the window manager follows as one key: a second one pressed while

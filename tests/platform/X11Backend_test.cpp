@@ -242,6 +242,32 @@ TEST_F(X11Display, ShiftTabArrivesAsTabWithShift)
     }
 }
 
+// Delete, alone or with Shift or Ctrl, types no character, though X gives it the DEL code: the
+// window gets the key and, of what is typed after it, only the letter.
+TEST_F(X11Display, DeleteTypesNoCharacter)
+{
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    WindowManager& wm = *window_manager;
+    const WindowId frame = shown_frame();
+    ASSERT_NE(frame, 0u);
+    const std::string xdotool = XvfbServer::find_program("xdotool");
+    for (const char* keys : {"Delete a", "shift+Delete a", "ctrl+Delete a"}) {
+        g_log.clear();
+        const std::string command = "DISPLAY=" + server.display() + " " + xdotool + " windowfocus --sync " +
+            std::to_string(x11->x_window()) + " key " + keys;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(pump_until(wm, [&] { return logged(MessageKind::Character, frame); })) << keys;
+        std::vector<int32_t> typed;
+        bool delete_pressed = false;
+        for (const Message& m : g_log) {
+            if (m.kind == MessageKind::Character) typed.push_back(m.character);
+            delete_pressed = delete_pressed || (m.kind == MessageKind::KeyDown && m.key == KeyDelete);
+        }
+        EXPECT_EQ(typed, std::vector<int32_t>{'a'}) << keys;
+        EXPECT_TRUE(delete_pressed) << keys;
+    }
+}
+
 // Keys of the layout that have no code of their own (é and è, as a French keyboard has them)
 // pressed one over the other, as fingers play notes: the second is a press of its own, not a
 // repeat of the first, and each is let go once, with its character, the first before the second
@@ -461,17 +487,24 @@ TEST_F(X11Display, APointerClickLandsWhereThePointerMovesAndComesBackAtOnce)
     }
 }
 
-// The character of a key pressed on the display: the layout's, and Tab's where it gives none.
-TEST(PressedKeys, TabTypesItsCharacterWhateverTheLayoutGives)
+// The character of a key pressed on the display: the layout's, Tab's where it gives none, and
+// none for Delete, whose DEL code X gives with it.
+TEST(PressedKeys, TabTypesItsCharacterWhateverTheLayoutGivesAndDeleteTypesNone)
 {
     struct Case {
         Key key;
-        int32_t typed, expected;
+        int32_t typed;
+        bool plain;
+        int32_t expected;
     };
     const Case cases[] = {
-        {KeyTab, -1, 9}, {KeyTab, 9, 9}, {KeyA, -1, -1}, {KeyA, 'a', 'a'}, {KeyF1, -1, -1}, {KeyOther, 0xE9, 0xE9},
+        {KeyTab, -1, true, 9},       {KeyTab, 9, true, 9},         {KeyTab, -1, false, -1},
+        {KeyA, -1, true, -1},        {KeyA, 'a', true, 'a'},       {KeyA, 'a', false, 'a'},
+        {KeyF1, -1, true, -1},       {KeyOther, 0xE9, true, 0xE9}, {KeyDelete, 127, true, -1},
+        {KeyDelete, 127, false, -1}, {KeyDelete, -1, true, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(pressed_key_character(c.key, c.typed), c.expected) << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(pressed_key_character(c.key, c.typed, c.plain), c.expected) << c.key << " " << c.plain;
 }
 
 }  // namespace x11_backend
