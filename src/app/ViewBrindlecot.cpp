@@ -314,18 +314,13 @@ short Brindlecot::create()
     composition_document = doc && doc->path && is_composition_name(doc->path->get());
     for (CPanel* c : {(CPanel*)upm, (CPanel*)uprep, (CPanel*)hor, (CPanel*)page_scroll})
         if (c) c->hide();
-    if (ver && !composition_document) ver->hide();
     if (up) {
         up->event_handler = bcot_proc;
         up->set_left_side(0, SidePixels, nullptr);
         up->set_top_side(0, SidePixels, nullptr);
-        if (composition_document)
-            up->set_right_side(-kCompositionScrollRoom, SidePixels, nullptr);
-        else
-            up->set_right_side(100, SidePercent, nullptr);
         up->set_bottom_side(100, SidePercent, nullptr);
-        up->update_size();
     }
+    show_vertical_bar(composition_document);
     if (uptools) {
         uptools->set_bottom_side(kStripHeight, SidePixels, nullptr);
         uptools->set_right_side(100, SidePercent, nullptr);
@@ -367,6 +362,23 @@ bool play_along_zoom_needed(short zoom, short play_along, bool composition)
     return composition || zoom != play_along;
 }
 
+bool play_along_vertical_bar(bool composition, short page_height, float scale, short panel_height)
+{
+    if (composition) return true;
+    return panel_height > 0 && (float)page_height * scale > (float)panel_height;
+}
+
+void Brindlecot::show_vertical_bar(bool shown)
+{
+    if (ver) shown ? ver->show() : ver->hide();
+    if (!up) return;
+    if (shown)
+        up->set_right_side(-kCompositionScrollRoom, SidePixels, nullptr);
+    else
+        up->set_right_side(100, SidePercent, nullptr);
+    up->update_size();
+}
+
 void Brindlecot::auto_zoom_position()
 {
     if (!set_cur_doc(id, sub_id) || !doc) return;
@@ -384,7 +396,7 @@ void Brindlecot::auto_zoom_position()
     }
     if (d->cur_pag == 0) return;
     const Sub_document& s = d->sub_doc[sub_id];
-    const short w = up ? up->get_width() : 0, h = up ? up->get_height() : 0;
+    const short h = up ? up->get_height() : 0;
     // The pages show at the zoom of entry 5 (100 %), the view having no zoom of its own: a score
     // the editor saved closer or further would run past the window or shrink, with nothing to
     // bring it back.
@@ -403,6 +415,9 @@ void Brindlecot::auto_zoom_position()
     }
     for (CPanel* c : {(CPanel*)hor, (CPanel*)page_scroll})
         if (c) c->hide();
+    // A page taller than the window keeps its lower systems within reach of the scroll bar.
+    show_vertical_bar(play_along_vertical_bar(composition_document, s.my, scaley, h));
+    const short w = up ? up->get_width() : 0;
     // The origin stays where the scroll bars can put it, as every later fitting of the bars to
     // the window keeps it: a page narrower than half the window shows from its left edge, the
     // margin it cannot scroll away included, whether the score was just made or opened again.

@@ -257,6 +257,8 @@ public:
     uint32_t indicator_seen = 0;
     // The composition's pages keep room for the vertical scroll bar.
     bool composition_document = false;
+    // Shows or hides the vertical scroll bar, the drawing panel keeping room for it when shown.
+    void show_vertical_bar(bool shown);
 };
 
 // The play-along view when the open document is shown in one, else null.
@@ -281,6 +283,11 @@ std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id);
 // extract holds `zoom` percent: a composition always (its pages are made for the screen at that
 // zoom), any other score when the editor kept another zoom in it.
 bool play_along_zoom_needed(short zoom, short play_along, bool composition);
+// Whether the play-along view shows its vertical scroll bar: a composition always; any other
+// score when its page, `page_height` units at `scale` pixels a unit, is taller than the drawing
+// panel's `panel_height` pixels, so that its lower systems can be scrolled to and touched (a
+// score read from a MIDI file lays a long piece out on the paper's page, taller than a window).
+bool play_along_vertical_bar(bool composition, short page_height, float scale, short panel_height);
 // The vertical scroll origin (pixels, at `scale` pixels a page unit) a composition opens at:
 // the page's outer top margin `margin_top` scrolled away, less a few pixels, unless something
 // drawn above the first system (a style label, a chord block, a fermata, an accent, a dynamic or

@@ -8,6 +8,7 @@
 #include "app/StyleArrangement.h"
 #include "app/ViewArrangement.h"
 #include "app/ViewBrindlecot.h"
+#include "framework/CScroll.h"
 #include "framework/CSlider.h"
 #include "framework/CButton.h"
 #include "framework/CUserPanel.h"
@@ -17,6 +18,8 @@
 #include "midi/CMidi.h"
 #include "midi/MidiExport.h"
 #include "midi/MidiImport.h"
+#include "midi/SmfBuilder.h"
+#include "midi/MidiComposition.h"
 #include "midi/ScoreEditCommands.h"
 #include "score/CChord.h"
 #include "score/CChordLibrary.h"
@@ -56,6 +59,7 @@
 #include "platform/Cp1252.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -968,6 +972,86 @@ TEST_F(PlayAlongView, MeasuresAddedOnANewPageAreReachedWithTheKeys)
     ASSERT_EQ(doc->tot_pag, 1);
     turn(kRight);
     EXPECT_EQ(doc->cur_pag, 1);
+}
+
+// The play-along view shows its vertical scroll bar for a composition, and for any other score
+// whose page runs past the bottom of the drawing panel (at the view's scale); a page that the
+// panel shows whole, or a panel not yet sized, keeps the library's bare page.
+TEST(PlayAlongVerticalBar, ACompositionOrAPageTallerThanThePanel)
+{
+    const struct {
+        const char* what;
+        bool composition;
+        short page_height;
+        float scale;
+        short panel_height;
+        bool bar;
+    } cases[] = {
+        {"a composition", true, 500, 1.0f, 900, true},
+        {"a composition in a panel not yet sized", true, 500, 1.0f, 0, true},
+        {"a library page shown whole", false, 841, 1.0f, 942, false},
+        {"a library page as tall as the panel", false, 900, 1.0f, 900, false},
+        {"a MIDI score's page on the paper", false, 1683, 1.0f, 942, true},
+        {"a library page on a small screen", false, 841, 1.0f, 700, true},
+        {"a page that the scale brings inside", false, 1683, 0.5f, 900, false},
+        {"a panel not yet sized", false, 1683, 1.0f, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(play_along_vertical_bar(c.composition, c.page_height, c.scale, c.panel_height), c.bar) << c.what;
+}
+
+// A piece of 300 measures read from a MIDI file is laid out on the paper's pages (A4 at half
+// size), each far taller than the window. Saved in "Ma librairie" and opened from it in the
+// play-along view, it keeps a vertical scroll bar beside the page that goes down to its last
+// line, so that every measure can be brought into the window and touched: the bar was hidden as
+// for a library piece, and the lines below the window could not be reached with the mouse.
+TEST_F(PlayAlongView, ALongPieceFromAMidiFileScrollsDownToItsLastLine)
+{
+    constexpr int kMeasures = 300;
+    SmfTrack melody;
+    melody.text(0, 0x03, "Chant");
+    for (int i = 0; i < 4 * kMeasures; i++) melody.note(0, 0, 60 + (i * 5) % 14, 480);
+    const Bytes bytes = smf(1, 480, {melody.end()});
+    const std::string midi = home / "long.mid";
+    std::ofstream(midi, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    midifile_captured(midi.c_str());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(nombre_colonnes(), kMeasures);
+    const std::string folder = home / "Ma librairie";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/Long.bcc";
+    ASSERT_EQ(save_to(doc, path), 1);
+    discard_document();
+    ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+    Brindlecot* v = play_along_view();
+    ASSERT_NE(v, nullptr);
+    ASSERT_FALSE(v->composition_document);
+    ASSERT_NE(v->up, nullptr);
+    const Sub_document& s = doc->sub_doc[v->sub_id];
+    const short panel = v->up->get_height();
+    ASSERT_GT(s.my * v->scaley, panel) << "the page runs past the window";
+    ASSERT_NE(v->ver, nullptr);
+    EXPECT_TRUE(v->ver->visible()) << "the vertical scroll bar shows";
+    EXPECT_TRUE(v->ver->enabled());
+    EXPECT_EQ(doc->modif, 0) << "showing the bar is no change of the score";
+    // The bar at its foot shows the last line of the page whole.
+    ASSERT_EQ(doc->cur_pag, 1);
+    const Page* page = doc->pag[1];
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(page->tot_sys, 2);
+    const Systeme* lowest = doc->sys[page->sys[page->tot_sys]];
+    const Portee* staff = doc->por[lowest->por[lowest->tot_por]];
+    const CMeasure* last = doc->mes[staff->mes[1]];
+    ASSERT_NE(last, nullptr);
+    ASSERT_GT((last->py + 24) * v->scaley, panel) << "the page's last line lies below the window";
+    v->ver->set_value(SHRT_MAX);
+    const short foot = v->ver->get_value();
+    const int bottom = (int)((last->py + 24) * v->scaley) - foot;
+    EXPECT_GT(bottom, 0);
+    EXPECT_LE(bottom, panel) << "the last line within the panel";
+    // The score keeps clear of the bar.
+    ASSERT_NE(v->win, nullptr);
+    EXPECT_LE(v->up->get_width() + 16, v->win->get_width());
 }
 
 namespace {
