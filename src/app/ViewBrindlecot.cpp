@@ -318,9 +318,8 @@ short Brindlecot::create()
         up->event_handler = bcot_proc;
         up->set_left_side(0, SidePixels, nullptr);
         up->set_top_side(0, SidePixels, nullptr);
-        up->set_bottom_side(100, SidePercent, nullptr);
     }
-    show_vertical_bar(composition_document);
+    show_bars(PlayAlongBars{composition_document, false});
     if (uptools) {
         uptools->set_bottom_side(kStripHeight, SidePixels, nullptr);
         uptools->set_right_side(100, SidePercent, nullptr);
@@ -368,14 +367,46 @@ bool play_along_vertical_bar(bool composition, short page_height, float scale, s
     return panel_height > 0 && (float)page_height * scale > (float)panel_height;
 }
 
-void Brindlecot::show_vertical_bar(bool shown)
+bool play_along_horizontal_bar(short page_width, float scale, short panel_width)
 {
-    if (ver) shown ? ver->show() : ver->hide();
+    return panel_width > 0 && (float)page_width * scale > (float)panel_width;
+}
+
+PlayAlongBars play_along_bars(bool composition, short page_width, short page_height, float scale_x, float scale_y,
+                              short panel_width, short panel_height)
+{
+    PlayAlongBars bars;
+    bars.vertical = play_along_vertical_bar(composition, page_height, scale_y, panel_height);
+    const short room = kCompositionScrollRoom;
+    bars.horizontal = play_along_horizontal_bar(page_width, scale_x, (short)(panel_width - (bars.vertical ? room : 0)));
+    // The horizontal bar's room may leave the page taller than what remains of the panel.
+    if (bars.horizontal && !bars.vertical)
+        bars.vertical = play_along_vertical_bar(composition, page_height, scale_y, (short)(panel_height - room));
+    return bars;
+}
+
+void Brindlecot::show_bars(PlayAlongBars bars)
+{
+    if (ver) bars.vertical ? ver->show() : ver->hide();
+    if (hor) {
+        // Along the whole foot of the window: the page number and its bar have no place here.
+        hor->set_left_side(0, SidePixels, nullptr);
+        if (bars.vertical)
+            hor->set_right_side(-kCompositionScrollRoom, SidePixels, nullptr);
+        else
+            hor->set_right_side(100, SidePercent, nullptr);
+        hor->update_size();
+        bars.horizontal ? hor->show() : hor->hide();
+    }
     if (!up) return;
-    if (shown)
+    if (bars.vertical)
         up->set_right_side(-kCompositionScrollRoom, SidePixels, nullptr);
     else
         up->set_right_side(100, SidePercent, nullptr);
+    if (bars.horizontal)
+        up->set_bottom_side(-kCompositionScrollRoom, SidePixels, nullptr);
+    else
+        up->set_bottom_side(100, SidePercent, nullptr);
     up->update_size();
 }
 
@@ -396,7 +427,6 @@ void Brindlecot::auto_zoom_position()
     }
     if (d->cur_pag == 0) return;
     const Sub_document& s = d->sub_doc[sub_id];
-    const short h = up ? up->get_height() : 0;
     // The pages show at the zoom of entry 5 (100 %), the view having no zoom of its own: a score
     // the editor saved closer or further would run past the window or shrink, with nothing to
     // bring it back.
@@ -413,11 +443,13 @@ void Brindlecot::auto_zoom_position()
         ox = (short)(s.me_g * scalex - 4);
         oy = composition_scroll_top(s.me_s, first_system_tops(d, d->cur_pag), scaley);
     }
-    for (CPanel* c : {(CPanel*)hor, (CPanel*)page_scroll})
-        if (c) c->hide();
-    // A page taller than the window keeps its lower systems within reach of the scroll bar.
-    show_vertical_bar(play_along_vertical_bar(composition_document, s.my, scaley, h));
-    const short w = up ? up->get_width() : 0;
+    if (page_scroll) page_scroll->hide();
+    // A page taller or wider than the window keeps its lower systems and its right-hand
+    // measures within reach of the scroll bars: the bars are chosen on the whole window.
+    show_bars(PlayAlongBars{});
+    const short whole_w = up ? up->get_width() : 0, whole_h = up ? up->get_height() : 0;
+    show_bars(play_along_bars(composition_document, s.mx, s.my, scalex, scaley, whole_w, whole_h));
+    const short w = up ? up->get_width() : 0, h = up ? up->get_height() : 0;
     // The origin stays where the scroll bars can put it, as every later fitting of the bars to
     // the window keeps it: a page narrower than half the window shows from its left edge, the
     // margin it cannot scroll away included, whether the score was just made or opened again.

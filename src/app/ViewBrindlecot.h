@@ -78,6 +78,12 @@ struct TabletMapping {
 // The mapping that takes the range onto the page area x1..x2 by y1..y2.
 TabletMapping tablet_mapping(const TabletRange& range, short x1, short y1, short x2, short y2);
 
+// The scroll bars the play-along view shows beside and under its page.
+struct PlayAlongBars {
+    bool vertical = false;
+    bool horizontal = false;
+};
+
 class Brindlecot : public Editeur {
 public:
     // The player's timer task is taken off before the player goes, however the view is
@@ -257,8 +263,8 @@ public:
     uint32_t indicator_seen = 0;
     // The composition's pages keep room for the vertical scroll bar.
     bool composition_document = false;
-    // Shows or hides the vertical scroll bar, the drawing panel keeping room for it when shown.
-    void show_vertical_bar(bool shown);
+    // Shows or hides the scroll bars, the drawing panel keeping room for those shown.
+    void show_bars(PlayAlongBars bars);
 };
 
 // The play-along view when the open document is shown in one, else null.
@@ -288,6 +294,15 @@ bool play_along_zoom_needed(short zoom, short play_along, bool composition);
 // panel's `panel_height` pixels, so that its lower systems can be scrolled to and touched (a
 // score read from a MIDI file lays a long piece out on the paper's page, taller than a window).
 bool play_along_vertical_bar(bool composition, short page_height, float scale, short panel_height);
+// Whether it shows its horizontal scroll bar: when the page, `page_width` units at `scale`
+// pixels a unit, is wider than the panel's `panel_width` pixels (a page of the paper on a small
+// screen), so that the right-hand measures of its lines can be scrolled to and touched.
+bool play_along_horizontal_bar(short page_width, float scale, short panel_width);
+// Both bars for a page of `page_width` by `page_height` units in a panel of `panel_width` by
+// `panel_height` pixels when no bar takes room from it: each bar shown takes its width from the
+// panel, which the other is then chosen on.
+PlayAlongBars play_along_bars(bool composition, short page_width, short page_height, float scale_x, float scale_y,
+                              short panel_width, short panel_height);
 // The vertical scroll origin (pixels, at `scale` pixels a page unit) a composition opens at:
 // the page's outer top margin `margin_top` scrolled away, less a few pixels, unless something
 // drawn above the first system (a style label, a chord block, a fermata, an accent, a dynamic or

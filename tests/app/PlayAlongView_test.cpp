@@ -1052,6 +1052,49 @@ TEST_F(PlayAlongView, ALongPieceFromAMidiFileScrollsDownToItsLastLine)
     // The score keeps clear of the bar.
     ASSERT_NE(v->win, nullptr);
     EXPECT_LE(v->up->get_width() + 16, v->win->get_width());
+    // The paper's page is wider than the window of the screen too: the horizontal bar under it
+    // goes as far as the right end of its lines.
+    const short panel_width = v->up->get_width();
+    ASSERT_GT(s.mx * v->scalex, panel_width) << "the page runs past the window's right edge";
+    ASSERT_NE(v->hor, nullptr);
+    EXPECT_TRUE(v->hor->visible()) << "the horizontal scroll bar shows";
+    EXPECT_TRUE(v->hor->enabled());
+    EXPECT_LE(v->up->get_height() + 16, v->win->get_height()) << "the score keeps clear of it";
+    v->hor->set_value(SHRT_MAX);
+    const CMeasure* end = doc->mes[staff->mes[staff->tot_mes]];
+    ASSERT_NE(end, nullptr);
+    const int right = (int)((end->px + end->width) * v->scalex) - v->hor->get_value();
+    EXPECT_GT(right, 0);
+    EXPECT_LE(right, panel_width) << "the line's right end within the panel";
+}
+
+// The bars on a page of the paper in the window of a screen: each bar shown takes its width
+// from the panel the other is chosen on, so that a page a little narrower than the window
+// still gets the horizontal bar beside a vertical one, and a page a little shorter the vertical
+// bar over a horizontal one.
+TEST(PlayAlongBars, EachBarShownTakesItsRoomFromTheOther)
+{
+    const struct {
+        const char* what;
+        bool composition;
+        short page_width, page_height, panel_width, panel_height;
+        bool vertical, horizontal;
+    } cases[] = {
+        {"a page the window shows whole", false, 595, 841, 1600, 942, false, false},
+        {"a composition's page", true, 595, 841, 1600, 942, true, false},
+        {"a tall page", false, 1190, 1683, 1600, 942, true, false},
+        {"a tall and wide page", false, 1190, 1683, 1024, 700, true, true},
+        {"a wide page", false, 1190, 600, 1024, 700, false, true},
+        {"a page narrower than the window less the vertical bar's room", false, 1010, 1683, 1024, 700, true, true},
+        {"a page shorter than the window less the horizontal bar's room", false, 1190, 690, 1024, 700, true, true},
+        {"a panel not yet sized", false, 1190, 1683, 0, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        const PlayAlongBars bars =
+            play_along_bars(c.composition, c.page_width, c.page_height, 1.0f, 1.0f, c.panel_width, c.panel_height);
+        EXPECT_EQ(bars.vertical, c.vertical) << c.what;
+        EXPECT_EQ(bars.horizontal, c.horizontal) << c.what;
+    }
 }
 
 namespace {
