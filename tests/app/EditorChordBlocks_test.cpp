@@ -132,16 +132,7 @@ void measure_2_erased()
 // The block of measure 2 (D7) taken with the eraser of the text tool, which tells the shell.
 void block_of_measure_2_erased()
 {
-    constexpr short kMeasure = 2;
-    CMeasure* M = mesure_maitre(doc, kMeasure, 1);
-    for (short i = 1; i <= M->total(); i++)
-        if (CTextBloc* b = M->get_textbloc_item(i); b && b->color == annotation::Chord) {
-            M->remove(i);
-            delete b;
-            break;
-        }
-    ASSERT_NE(text_tool_hooks.chord_block_erased, nullptr) << "wired";
-    text_tool_hooks.chord_block_erased(kMeasure);
+    erase_chord_block_as_the_text_tool(2);
 }
 
 // A key of two sharps from the first measure to the end, the music transposed, as the

@@ -1246,18 +1246,7 @@ TEST_F(PlayAlongView, ChordBlockEditsReachTheChordSymbols)
     } cases[] = {
         {"the assistant writes C on measure 3", [](Brindlecot* v) { EXPECT_EQ(v->drop_chord(3, "C"), 1); }},
         {"the chord of measure 2 held two measures longer", [](Brindlecot* v) { hold_current_chord(v, 2, 2); }},
-        {"the eraser takes the block of measure 4",
-         [](Brindlecot*) {
-             CMeasure* M = mesure_maitre(doc, 4, 1);
-             for (short i = 1; i <= M->total(); i++)
-                 if (CTextBloc* b = M->get_textbloc_item(i); b && b->color == annotation::Chord) {
-                     M->remove(i);
-                     delete b;
-                     break;
-                 }
-             ASSERT_NE(text_tool_hooks.chord_block_erased, nullptr) << "wired";
-             text_tool_hooks.chord_block_erased(4);
-         }},
+        {"the eraser takes the block of measure 4", [](Brindlecot*) { erase_chord_block_as_the_text_tool(4); }},
         {"the eraser takes the first block",
          [](Brindlecot*) {
              CMeasure* M = mesure_maitre(doc, 2, 1);
