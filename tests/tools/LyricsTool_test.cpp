@@ -79,6 +79,18 @@ TEST(LyricsDecisions, KeysTextsAndSelections)
 
 namespace {
 
+// A key as the router hands it to the lyrics handler of `editor`: a new undo level, then the
+// handler's answer.
+short lyrics_key(Editeur* editor, short value, short flags = 0)
+{
+    if (editor->undo) editor->undo->new_level(0, 0);
+    Event e{};
+    e.type = EvKey;
+    e.value = value;
+    e.flags = flags;
+    return dispatch_editeur_paroles(editor, &e);
+}
+
 class LyricsTool : public ToolBench {
 protected:
     void SetUp() override
@@ -93,15 +105,7 @@ protected:
     }
     void on(const CNote* n, short column) { click(column, 1, n->x + 1, n->y - 2); }
     // A key as the router hands it to the handler: a new undo level, then the handler's answer.
-    short key(short value, short flags = 0)
-    {
-        if (editor->undo) editor->undo->new_level(0, 0);
-        Event e{};
-        e.type = EvKey;
-        e.value = value;
-        e.flags = flags;
-        return dispatch_editeur_paroles(editor, &e);
-    }
+    short key(short value, short flags = 0) { return lyrics_key(editor, value, flags); }
     void type(const char* text)
     {
         for (const char* p = text; *p; p++) key((unsigned char)*p);
@@ -470,16 +474,8 @@ protected:
         score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
         pal->set_tool(tool::Lyrics, 0);
     }
-    // A key as the router hands it to the handler.
-    short key(short value, short flags = 0)
-    {
-        if (editor->undo) editor->undo->new_level(0, 0);
-        Event e{};
-        e.type = EvKey;
-        e.value = value;
-        e.flags = flags;
-        return dispatch_editeur_paroles(editor, &e);
-    }
+    // A key as the router hands it to the handler: a new undo level, then the handler's answer.
+    short key(short value, short flags = 0) { return lyrics_key(editor, value, flags); }
     CLyrics* syllable(short column)
     {
         for (CLyrics* l : items<CLyrics>(column, 1))
