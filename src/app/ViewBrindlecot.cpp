@@ -443,7 +443,13 @@ void Brindlecot::auto_zoom_position()
         ox = (short)(s.me_g * scalex - 4);
         oy = composition_scroll_top(s.me_s, first_system_tops(d, d->cur_pag), scaley);
     }
-    if (page_scroll) page_scroll->hide();
+    if (page_scroll) {
+        // Hidden, the page bar still turns the pages for Ctrl+Left and Ctrl+Right: it spans the
+        // pages the paper makes now, after a page setup that made more or fewer of them.
+        page_scroll->set_min_max(1, d->tot_pag);
+        page_scroll->set_value(d->cur_pag);
+        page_scroll->hide();
+    }
     // A page taller or wider than the window keeps its lower systems and its right-hand
     // measures within reach of the scroll bars: the bars are chosen on the whole window.
     show_bars(PlayAlongBars{});

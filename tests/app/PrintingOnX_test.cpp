@@ -4,7 +4,8 @@
 // turned page; and a MIDI file of four
 // tracks opened and printed on A4 under the name the dialog proposes, without the composer's
 // name it proposes; and a MIDI file long enough for several pages, each printed with its
-// number. The PDF files are read back by pdfinfo and their pages turned into pictures by
+// number; and a library score turned to landscape in the play-along view, whose second page the
+// Ctrl arrows then reach. The PDF files are read back by pdfinfo and their pages turned into pictures by
 // pdftoppm, on which the music keeps a margin from the paper's edges; the screenshots and pages
 // are written for a person to look at.
 #include "../layout/DrawingTest.h"
@@ -496,6 +497,76 @@ TEST_F(PrintingOnX, ALongMidiFileIsPrintedWithItsNumberOnEveryPage)
     }
     EXPECT_EQ(pages_as_pictures(pdf, "printing_long_midi"), "");
     std::printf("%s\n", info.c_str());
+}
+
+// The pixels of a screenshot left of the palettes' column: the score's page as it shows.
+std::vector<uint32_t> page_part(const ScreenShot& s)
+{
+    std::vector<uint32_t> page;
+    for (int y = 0; y < s.height; y++)
+        for (int x = 0; x < std::min(s.width, kPaletteLeft); x++) page.push_back(s.at(x, y));
+    return page;
+}
+
+// Whether two pictures of the page show the same page: fewer than one pixel in a thousand differ.
+bool same_page(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.empty() || a.size() != b.size()) return false;
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); i++) n += a[i] != b[i];
+    return n < a.size() / 1000;
+}
+
+// A library score in the play-along view set to landscape in "Mise en page...": its last system
+// goes to a second page, which "2" shows; then from the first page ("1") Ctrl+Right turns to that
+// second page and Ctrl+Left back to the first, as for a score that had its pages when opened.
+TEST_F(PrintingOnX, APageSetupThatMakesASecondPageLetsTheCtrlArrowsTurnToIt)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    const std::string program_dir = program_folder();
+    const std::string score = program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc";
+    ASSERT_TRUE(std::filesystem::exists(score)) << score;
+    started = start_program_on_x(home, server.display(), program_dir, {score});
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
+    ASSERT_TRUE(wait_for([&] { return staves_shown(); })) << "the score is drawn";
+
+    file_menu_item(2, png("turn_menu_setup"));
+    ASSERT_TRUE(box_shown(kPrinterBoxW, kSetupBoxH)) << "the page setup shows";
+    const auto [px, py] = box_point(kPrinterBoxW, kSetupBoxH, kLandscapeX, kLandscapeY);
+    ASSERT_TRUE(ticks_box(px, py, [&] { click(server.display(), top_window(), px, py); })) << "Paysage is chosen";
+    ASSERT_TRUE(dialog_closes([&] { key("Return"); })) << "the page setup closes";
+    ASSERT_TRUE(settled()) << "the landscape page drawn";
+    const std::vector<uint32_t> first = page_part(take_screenshot(server.display(), png("turn_page1")));
+
+    auto shows = [&](const std::vector<uint32_t>& page, const std::string& picture) {
+        return wait_for([&] {
+                   return same_page(page, page_part(take_screenshot(server.display(), kNoPicture))) && settled();
+               }) &&
+            !take_screenshot(server.display(), png(picture)).rgb.empty();
+    };
+    key("2");
+    ASSERT_TRUE(wait_for([&] { return !same_page(first, page_part(take_screenshot(server.display(), kNoPicture))); }))
+        << "2 shows the second page";
+    ASSERT_TRUE(settled()) << "the second page drawn";
+    const std::vector<uint32_t> second = page_part(take_screenshot(server.display(), png("turn_page2")));
+
+    struct Turn {
+        const char* from;
+        const char* arrow;
+        const std::vector<uint32_t>* to;
+        const char* picture;
+    };
+    const Turn turns[] = {{"1", "Right", &second, "turn_ctrl_right"}, {"2", "Left", &first, "turn_ctrl_left"}};
+    for (const Turn& t : turns) {
+        key(t.from);
+        ASSERT_TRUE(shows(t.to == &second ? first : second, std::string(t.picture) + "_from")) << "page " << t.from;
+        key(t.arrow, true);
+        EXPECT_TRUE(shows(*t.to, t.picture)) << "page " << t.from << ", then Ctrl+" << t.arrow;
+    }
+    ::kill(started, SIGTERM);
+    wait_program_exit(started);
+    started = 0;
 }
 
 }  // namespace
