@@ -53,6 +53,11 @@ OriginRange linear_origin_range(int32_t top, int32_t bottom, float scale, short 
 bool caret_painted_again(bool shown, bool step_entry, bool on_page, bool linear, short first_column,
                          short caret_column);
 
+// Whether key `key`, which the lyrics tool leaves, stops there while a syllable is selected
+// (`syllable_selected`): Delete types nothing into a syllable, and going on it would press the
+// tool at the pointer, selecting the syllable there for the next letters.
+bool swallowed_while_typing_lyrics(short key, bool syllable_selected);
+
 class Editeur : public View {
 public:
     // Builds the view on document `id_doc` and its current extract, with its window, panels and

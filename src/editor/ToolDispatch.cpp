@@ -203,12 +203,19 @@ short Editeur::type_at_step_cursor(short key)
     return tool_handlers.curseur(this, &e) != tool_result::NotMine;
 }
 
+bool swallowed_while_typing_lyrics(short key, bool syllable_selected)
+{
+    constexpr short kDeleteKey = 4;  // the code of Delete in key events
+    return key == kDeleteKey && syllable_selected;
+}
+
 short Editeur::type_lyrics(Event* e)
 {
     if (!e || e->type != EvKey || !pal || pal->get_tool() != tool::Lyrics) return 0;
     if (!set_cur_doc(id, sub_id) || !doc || get_cur_te()) return 0;
     if (undo) undo->new_level(0, 0);
-    return tool_handlers.paroles(this, e) != tool_result::NotMine;
+    if (tool_handlers.paroles(this, e) != tool_result::NotMine) return 1;
+    return swallowed_while_typing_lyrics(e->value, doc->par_id != 0) ? 1 : 0;
 }
 
 short Editeur::dispatch(Event* e)

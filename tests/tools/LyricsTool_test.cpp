@@ -363,6 +363,43 @@ TEST_F(LyricsTool, TheWindowGivesReturnAndSpaceToTheLyricsBeforeThePlayer)
     EXPECT_EQ(player_keys, 2) << "with another tool, Space and Return are the player's";
 }
 
+// Delete types nothing into a syllable, and with the pointer left over another note it does not
+// go on to press the tool there: the letters after it go on into the syllable being typed, not
+// into the syllable under the pointer.
+TEST_F(LyricsTool, DeleteWhileTypingLeavesTheSyllableBeingTyped)
+{
+    const auto window_key = [&](short value) {
+        Event e{};
+        e.type = EvKey;
+        e.value = value;
+        return score_proc(editor->up, &e);
+    };
+    on(notes[0], 1);
+    for (const char* p = "au"; *p; p++) window_key((unsigned char)*p);
+    window_key(0x0D);
+    ASSERT_EQ(score->d->par_id, notes[1]->lid) << "typing under the second note";
+    // The pointer rests over the first note while the second's syllable is typed.
+    wm->inject_mouse_move(screen_point(panel_point(1, 1, notes[0]->x + 1, notes[0]->y - 2)));
+    pump();
+    constexpr short kDeleteKey = 4;
+    for (short key : {(short)'c', kDeleteKey, (short)'l'}) EXPECT_EQ(window_key(key), 1) << key;
+    EXPECT_STREQ(syllable(1, notes[0])->text[0].get(), "au");
+    ASSERT_TRUE(syllable(1, notes[1]));
+    EXPECT_STREQ(syllable(1, notes[1])->text[0].get(), "cl");
+    EXPECT_EQ(score->d->par_id, notes[1]->lid);
+}
+
+TEST(LyricsKeys, OnlyDeleteStopsAtTheLyricsWhileASyllableIsSelected)
+{
+    constexpr short kDeleteKey = 4, kEscape = 0x1B, kHome = 5;
+    const struct {
+        short key;
+        bool selected, swallowed;
+    } cases[] = {{kDeleteKey, true, true}, {kDeleteKey, false, false}, {kEscape, true, false}, {kHome, true, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(swallowed_while_typing_lyrics(c.key, c.selected), c.swallowed) << c.key << " " << c.selected;
+}
+
 namespace {
 
 // One staff laid out on a page: a quarter on the middle line in the first measure, and two
