@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -32,6 +33,8 @@ const char kMissingEnd[] = " \xBB n'existe pas.";
 const char kEllipsis[] = "\x85";
 constexpr uint32_t kNoticeColour = 0x0000C0;  // red (0xBBGGRR)
 constexpr uint32_t kSelectionColour = 0xC07830;  // the list's and the proposed name's selection
+// The extensions of the files the program reads and writes, in small letters.
+const char* const kFileExtensions[] = {".bcc", ".mid", ".midi", ".rmi", ".kar", ".pdf", ".wav"};
 
 // The user's home folder, for names typed from "~".
 std::string home_folder()
@@ -324,11 +327,20 @@ std::vector<std::string> file_dialog_patterns(const CString* ext)
     return patterns;
 }
 
+bool has_file_extension(const std::string& name)
+{
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return std::find(std::begin(kFileExtensions), std::end(kFileExtensions), ext) != std::end(kFileExtensions);
+}
+
 std::string proposed_file_name(const char* document_name, const char* extension)
 {
     std::string name = document_name ? document_name : "";
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 5) name.erase(dot);
+    if (has_file_extension(name)) name.erase(name.find_last_of('.'));
     for (char& c : name)
         if (c == '/' || c == '\\') c = '_';
     if (name.find_first_not_of(' ') == std::string::npos) name = "Partition";

@@ -36,9 +36,13 @@ struct FileDialogRequest {
 using FileDialogResponder = std::function<bool(FileDialogRequest&)>;
 void set_file_dialog_responder(FileDialogResponder responder);
 
+// Whether `name` ends with the extension of a file the program reads or writes (".bcc", ".mid",
+// ".midi", ".rmi", ".kar", ".pdf", ".wav", in any letter case). "Sonate op.2" has none.
+bool has_file_extension(const std::string& name);
+
 // The file an export or a print proposes for a document of that name (Windows-1252): the name
-// without its extension (a dot and at most four characters), slashes made underscores, followed
-// by `extension` (".pdf", ".mid"); "Partition" and the extension for a document without a name.
+// without such an extension, slashes made underscores, followed by `extension` (".pdf",
+// ".mid"); "Partition" and the extension for a document without a name.
 std::string proposed_file_name(const char* document_name, const char* extension);
 
 // The patterns of extensions 1 to 4: each entry is an asterisk and its first four characters;

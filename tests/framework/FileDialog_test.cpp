@@ -81,6 +81,12 @@ TEST_F(FileDialogs, ProposedNamesAreTheDocumentsWithTheExtensionAsked)
         {"Chanson.midi", ".pdf", "Chanson.pdf"},
         {"lune", ".mid", "lune.mid"},
         {"v1.2 finale", ".mid", "v1.2 finale.mid"},
+        // A dot inside the score's own name is no extension.
+        {"Sonate op.2", ".mid", "Sonate op.2.mid"},
+        {"Valse op.64", ".pdf", "Valse op.64.pdf"},
+        {"Take.five", ".mid", "Take.five.mid"},
+        {"Chanson.Kar", ".mid", "Chanson.mid"},
+        {"Chanson.wav", ".pdf", "Chanson.pdf"},
         {"a/b\\c", ".mid", "a_b_c.mid"},
         {".bcc", ".mid", ".bcc.mid"},
         {" ", ".mid", "Partition.mid"},
