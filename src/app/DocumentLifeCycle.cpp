@@ -274,8 +274,10 @@ short save_as(Document* d)
     // The dialog shows the folder as the system names it.
     folder = platform::system_path(dir.get());
     if (from_midi) {
-        fd.name.set(d->nom ? d->nom->get() : "");
-        fd.path.set(d->nom ? d->nom->get() : "");
+        // The score's title may hold a slash ("AC/DC"): the name proposed keeps it whole.
+        const std::string proposed = file_name_of_document(d->nom ? d->nom->get() : "");
+        fd.name.set(proposed.c_str());
+        fd.path.set(proposed.c_str());
     }
     fd.prompt.set(res_line(67, composition ? 3 : 2).c_str());
     fd.ext[1].set(".bcc");

@@ -569,8 +569,9 @@ bool replace_asked()
 std::string ask_export_file(const char* proposed)
 {
     File_dialog_struct fd;
-    fd.name.set(proposed);
-    fd.path.set(proposed);
+    const std::string name = file_name_of_document(proposed ? proposed : "");
+    fd.name.set(name.c_str());
+    fd.path.set(name.c_str());
     fd.prompt.set(gs(kExportPrompt));
     fd.ext[1].set(".WAV");
     if (!save_file_dialog(&fd, data_dir ? data_dir : "")) return {};

@@ -92,7 +92,8 @@ public:
     std::atomic<int64_t> bytes_recorded{0};
 };
 
-// The file the export is to write, asked for in the save dialog with `proposed` as its name:
+// The file the export is to write, asked for in the save dialog with `proposed`, the score's
+// name, as its name (a slash in it made an underscore):
 // empty when the user cancels, or when a file of that name is there already and the user keeps
 // it (asked as the save and the MIDI export ask).
 std::string ask_export_file(const char* proposed);

@@ -337,12 +337,19 @@ bool has_file_extension(const std::string& name)
     return std::find(std::begin(kFileExtensions), std::end(kFileExtensions), ext) != std::end(kFileExtensions);
 }
 
+std::string file_name_of_document(const std::string& document_name)
+{
+    std::string name = document_name;
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '_';
+    return name;
+}
+
 std::string proposed_file_name(const char* document_name, const char* extension)
 {
     std::string name = document_name ? document_name : "";
     if (has_file_extension(name)) name.erase(name.find_last_of('.'));
-    for (char& c : name)
-        if (c == '/' || c == '\\') c = '_';
+    name = file_name_of_document(name);
     if (name.find_first_not_of(' ') == std::string::npos) name = "Partition";
     return name + extension;
 }

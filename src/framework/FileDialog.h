@@ -40,6 +40,10 @@ void set_file_dialog_responder(FileDialogResponder responder);
 // ".midi", ".rmi", ".kar", ".pdf", ".wav", in any letter case). "Sonate op.2" has none.
 bool has_file_extension(const std::string& name);
 
+// A document's name as the name of a file (Windows-1252): its slashes, which would name folders,
+// made underscores ("AC/DC" is "AC_DC").
+std::string file_name_of_document(const std::string& document_name);
+
 // The file an export or a print proposes for a document of that name (Windows-1252): the name
 // without such an extension, slashes made underscores, followed by `extension` (".pdf",
 // ".mid"); "Partition" and the extension for a document without a name.

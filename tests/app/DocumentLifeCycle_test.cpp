@@ -291,6 +291,34 @@ TEST_F(DocumentLifeCycle, SaveAsProposesTheFolderThatSuitsTheDocument)
     EXPECT_EQ(doc_path(), score);
 }
 
+// An imported MIDI file's score proposes its title as the file's name, whole: a slash in the
+// title is no folder.
+TEST_F(DocumentLifeCycle, SaveAsProposesTheWholeTitleOfAnImportedScore)
+{
+    const struct {
+        const char* title;
+        const char* proposed;
+    } cases[] = {
+        {"Op. 2/3 AC/DC", "Op. 2_3 AC_DC"},
+        {"Blues\\Rock", "Blues_Rock"},
+        {"Chanson d'\xE9t\xE9", "Chanson d'\xE9t\xE9"},
+        {"Sonate op.2", "Sonate op.2"},
+    };
+    const std::string score = write_score(home / "s.bcc");
+    ASSERT_EQ(load_document(score.c_str()), 1);
+    from_midi = 1;
+    composition = 0;
+    for (const auto& c : cases) {
+        doc->nom->set(c.title);
+        dialogs.clear();
+        chosen.clear();
+        EXPECT_EQ(save_as(doc), 0) << "cancelled";
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].proposed, c.proposed) << c.title;
+    }
+    from_midi = 0;
+}
+
 }  // namespace
 
 namespace {

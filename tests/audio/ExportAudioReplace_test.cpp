@@ -13,6 +13,25 @@ class ExportAudioFile : public ShellFixture {};
 
 }  // namespace
 
+TEST_F(ExportAudioFile, TheScoresWholeNameIsProposed)
+{
+    const struct {
+        const char* score;
+        const char* proposed;
+    } cases[] = {
+        {"Op. 2/3 AC/DC", "Op. 2_3 AC_DC"},
+        {"Blues\\Rock", "Blues_Rock"},
+        {"Sonate op.2", "Sonate op.2"},
+    };
+    for (const auto& c : cases) {
+        chosen.clear();
+        dialogs.clear();
+        EXPECT_EQ(ask_export_file(c.score), std::string()) << "cancelled";
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].proposed, c.proposed) << c.score;
+    }
+}
+
 TEST_F(ExportAudioFile, AFileAlreadyThereIsReplacedOnlyWhenTheUserSaysSo)
 {
     const std::string kept = "what was there";
