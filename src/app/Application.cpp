@@ -65,6 +65,7 @@ namespace {
 
 // The command-line option that opens the file named there in the score editor.
 constexpr const char* kEditorOption = "--editor";
+constexpr const char* kOptionsEnd = "--";
 constexpr short kMenuBar = 1;  // the menu bar in the program's resources
 constexpr short kDebugMenu = 5;  // its last menu, for the developers' tools
 constexpr short kAudioEffects = 306;  // "Options" > "Effets audio...", never shown
@@ -540,9 +541,14 @@ void install_application()
 CommandLine read_command_line(int argc, char** argv)
 {
     CommandLine read;
+    bool options = true;  // "--" ends them: a file may then begin with a hyphen ("-Valse.bcc")
     for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], kEditorOption) == 0) read.editor = true;
-        if (argv[i][0] == '-' || !read.file.empty()) continue;
+        if (options && std::strcmp(argv[i], kOptionsEnd) == 0) {
+            options = false;
+            continue;
+        }
+        if (options && std::strcmp(argv[i], kEditorOption) == 0) read.editor = true;
+        if ((options && argv[i][0] == '-') || !read.file.empty()) continue;
         char full[PATH_MAX];
         read.file = platform::utf8_to_cp1252(realpath(argv[i], full) ? full : argv[i]);
     }

@@ -43,7 +43,8 @@ struct CommandLine {
     bool editor = false;
 };
 extern CommandLine command_line;
-// The command line's words read: the first that is no option is the file.
+// The command line's words read: the first that is no option is the file; after "--" every word
+// is a file's, even one that begins with a hyphen.
 CommandLine read_command_line(int argc, char** argv);
 
 // The application's members.

@@ -163,11 +163,14 @@ std::string absolute_from(const std::string& here, const std::string& path)
 std::string hand_over_line(const std::vector<std::string>& words, const std::string& here)
 {
     constexpr char kHeadlessOption[] = "--headless";
+    constexpr char kOptionsEnd[] = "--";
     std::string line;
+    bool options = true;  // after "--" every word names a file, "-Valse.bcc" too
     for (const std::string& word : words) {
-        if (word == kHeadlessOption) continue;
+        if (options && word == kHeadlessOption) continue;
         if (!line.empty()) line += ' ';
-        const bool names_file = !word.empty() && word[0] != '-';
+        const bool names_file = !word.empty() && (!options || word[0] != '-');
+        if (options && word == kOptionsEnd) options = false;
         line += names_file ? absolute_from(here, word) : word;
     }
     return line;

@@ -999,7 +999,8 @@ TEST_F(Application, TheCommandLineAndAScriptOpenTheirScoreInThePlayAlongView)
 
 // The command line's words: the first that is no option names the file (made absolute when it
 // exists, else kept as written), and
-// "--editor", wherever it stands, asks for the score editor.
+// "--editor", wherever it stands before "--", asks for the score editor; after "--" every word
+// names a file.
 TEST(CommandLineWords, TheFileAndTheEditorOption)
 {
     const struct {
@@ -1014,6 +1015,11 @@ TEST(CommandLineWords, TheFileAndTheEditorOption)
         {{"-x", "/tmp/a.bcc", "/tmp/b.bcc"}, "/tmp/a.bcc", false},
         {{"--editor"}, "", true},
         {{"missing.bcc"}, "missing.bcc", false},
+        // After "--" a name may begin with a hyphen, and "--editor" is a file's name.
+        {{"--", "-Valse.bcc"}, "-Valse.bcc", false},
+        {{"--editor", "--", "-Valse.bcc", "/tmp/a.bcc"}, "-Valse.bcc", true},
+        {{"--", "--editor"}, "--editor", false},
+        {{"-x", "--", "--", "/tmp/a.bcc"}, "--", false},
     };
     for (const auto& c : cases) {
         std::vector<char*> argv{const_cast<char*>("brindlecot")};

@@ -233,6 +233,9 @@ TEST(Startup, TheHandedOverFilesAreNamedFromTheSecondStartsFolder)
         {{"/absent/./a b.mid"}, here, "/absent/a b.mid"},
         {{"--headless", "--editor", "Ma chanson.mid"}, here, "--editor " + here + "/Ma chanson.mid"},
         {{"relatif.mid"}, "", "relatif.mid"},  // no folder to name it from
+        // After "--" a name that begins with a hyphen is a file's.
+        {{"--", "-Valse.bcc"}, here, "-- " + here + "/-Valse.bcc"},
+        {{"--editor", "--", "--headless"}, here, "--editor -- " + here + "/--headless"},
     };
     for (const auto& c : cases) EXPECT_EQ(hand_over_line(c.words, c.here), c.line);
 }
