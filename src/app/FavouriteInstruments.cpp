@@ -8,6 +8,7 @@
 #include "framework/CList.h"
 #include "framework/ControlHandlers.h"
 #include "midi/CMidi.h"
+#include "score/Document.h"
 #include "score/Synthe.h"
 
 short serie_favoris = 1;
@@ -42,6 +43,11 @@ void title_favourite(CDialog* d, const Synthe* syn, short k)
 }
 
 }  // namespace
+
+short score_first_patch(const Ins* ins, short count, short shown)
+{
+    return ins && count >= 1 ? ins[1].patch : shown;
+}
 
 short favourite_of_key(short n, short series)
 {

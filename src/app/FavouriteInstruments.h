@@ -25,6 +25,11 @@ extern short serie_favoris;
 // The soloist instrument shown in the instruments panel.
 extern short cur_patch;
 
+struct Ins;
+// The instrument the panel shows once a score opens or takes its own instruments back: that of
+// its first instrument record (`ins` 1-based, `count` records), else `shown` stays.
+short score_first_patch(const Ins* ins, short count, short shown);
+
 constexpr short kFavourites = 16;
 constexpr short kFavouritesDialog = 3;  // of "Brindlecot.res"
 constexpr short kInstrumentChooser = 7;  // of "MUSIC.RES"

@@ -12,6 +12,7 @@
 #include "framework/ControlHandlers.h"
 #include "framework/NativeControl.h"
 #include "platform/Control.h"
+#include "score/Document.h"
 #include "score/Synthe.h"
 
 #include <cstring>
@@ -136,6 +137,22 @@ TEST_F(Favourites, OkSavesTheFavouritesInTheOptionsFile)
     patch_favoris[3] = 0;
     read_options();
     EXPECT_EQ(patch_favoris[3], 41);
+}
+
+// The instrument the panel shows for a score: its first instrument record's, or the one shown
+// before when the score has none.
+TEST(ScoreFirstPatch, TheFirstRecordsInstrumentElseTheOneShown)
+{
+    Ins records[3] = {};
+    records[1].patch = 41;
+    records[2].patch = 33;
+    struct Case {
+        const Ins* ins;
+        short count, shown, expected;
+    };
+    for (const Case& c :
+         {Case{records, 2, 1, 41}, Case{records, 1, 57, 41}, Case{records, 0, 57, 57}, Case{nullptr, 2, 57, 57}})
+        EXPECT_EQ(score_first_patch(c.ins, c.count, c.shown), c.expected) << c.count << " " << c.shown;
 }
 
 }  // namespace

@@ -41,8 +41,15 @@
 #include "score/ToolsManager.h"
 #include "editor/EditorServices.h"
 #include "framework/HeadlessInput.h"
+#include "framework/CString.h"
+#include "midi/MidiComposition.h"
+#include "midi/SmfBuilder.h"
+#include "score/DocumentFileSupport.h"
+#include "score/ScoreBuilder.h"
 
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -953,4 +960,71 @@ TEST_F(PanelsOnComposition, ALetterBeyondAsciiIsNoFunctionKey)
     windows->inject_key(platform::function_key(4), false);
     run_waiting(*windows);
     EXPECT_EQ(cur_patch, 24) << "F4 takes favourite 4";
+}
+
+// Opening a score, in either view or from a MIDI file, after another had the piano in the
+// instruments panel: the panel names the instrument the score's first staff plays, here the
+// violin.
+using InstrumentShownOnOpening = ShellFixture;
+
+TEST_F(InstrumentShownOnOpening, ThePanelNamesTheFirstStaffsInstrument)
+{
+    constexpr short kPiano = 1, kViolin = 41;  // programs, 1-based
+    const std::string score = home / "violon.bcc";
+    Document* open = doc;
+    {
+        ScoreBuilder b(1, 4);
+        b.clef(1, 1, 1);
+        for (short c = 1; c <= 4; c++) b.note(c, 1, 10, 1);
+        b.d->ins[1].patch = kViolin;
+        ASSERT_EQ(save_to(b.d, score), 1);
+    }
+    doc = open;
+    SmfTrack tempo, violin, bass;
+    tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
+    violin.text(0, 0x03, "Violon").program(0, 0, kViolin - 1);
+    for (int i = 0; i < 4; i++) violin.note(0, 0, 67 + i, 480);
+    bass.text(0, 0x03, "Basse").program(0, 1, 32);
+    for (int i = 0; i < 4; i++) bass.note(0, 1, 43, 480);
+    const std::string midi = home / "violon.mid";
+    {
+        const Bytes b = smf(1, 480, {tempo, violin.end(), bass.end()});
+        std::ofstream(midi, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
+    }
+    answer = kAnswerDontSave;
+    // The panel names the instruments of the built-in synthesizer's general MIDI definition.
+    const auto port = std::make_unique<CMidi>();
+    std::snprintf(port->midi_prefs.synthe[1], sizeof port->midi_prefs.synthe[1], "GM-1");
+    application->midi = port.get();
+    struct GivenBack {
+        ~GivenBack()
+        {
+            discard_document();
+            application->midi = nullptr;
+            paninstru_open = 0;
+        }
+    } given_back;
+
+    struct Case {
+        const char* what;
+        std::function<short()> open;
+    };
+    const Case cases[] = {
+        {"a score in the score editor", [&] { return load_document(score.c_str(), DocumentShown::Editor); }},
+        {"a score in the play-along view", [&] { return load_document(score.c_str(), DocumentShown::PlayAlong); }},
+        {"a MIDI file", [&] { return load_midi_document(midi.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        cur_patch = kPiano;
+        ASSERT_EQ(c.open(), 1) << c.what;
+        EXPECT_EQ(cur_patch, kViolin) << c.what;
+        if (!paninstru || !paninstru->vis) menu_handler(kInstrumentsCommand);
+        ASSERT_NE(paninstru, nullptr) << c.what;
+        CPopup* instruments = paninstru->popup(instruments_item::Instrument);
+        ASSERT_NE(instruments, nullptr) << c.what;
+        CString name;
+        instruments->get_item(instruments->get_cur(), &name);
+        EXPECT_STREQ(name.get(), "Violon") << c.what;
+        ASSERT_EQ(fermer_document(true), 1) << c.what;
+    }
 }
