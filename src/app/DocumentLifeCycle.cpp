@@ -140,7 +140,7 @@ void open_view_of_document()
     doc->vue[1] = view;
     ouvrir_palettes_partition();  // the tool palettes float over the score
     // The score's set-up gives the soloists their own instruments: the panel shows the first's.
-    cur_patch = score_first_patch(doc->ins, doc->tot_ins, cur_patch);
+    cur_patch = soloist_shown_patch(doc->ins, doc->tot_ins, cur_patch);
 }
 
 void open_play_along_view()
@@ -159,7 +159,7 @@ void open_play_along_view()
     played->transfert();
     played->start_player();
     // The score's set-up gave the soloists their own instruments: the panels show the first's.
-    cur_patch = score_first_patch(doc->ins, doc->tot_ins, cur_patch);
+    cur_patch = soloist_shown_patch(doc->ins, doc->tot_ins, cur_patch);
     ouvrir_panneaux();
 }
 

@@ -44,9 +44,12 @@ void title_favourite(CDialog* d, const Synthe* syn, short k)
 
 }  // namespace
 
-short score_first_patch(const Ins* ins, short count, short shown)
+short soloist_shown_patch(const Ins* ins, short count, short shown)
 {
-    return ins && count >= 1 ? ins[1].patch : shown;
+    if (!ins || count < 1) return shown;
+    for (short i = 1; i <= count; i++)
+        if (ins[i].in_roll & 1) return ins[i].patch;
+    return ins[1].patch;
 }
 
 short favourite_of_key(short n, short series)

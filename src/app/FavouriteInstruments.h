@@ -27,8 +27,9 @@ extern short cur_patch;
 
 struct Ins;
 // The instrument the panel shows once a score opens or takes its own instruments back: that of
-// its first instrument record (`ins` 1-based, `count` records), else `shown` stays.
-short score_first_patch(const Ins* ins, short count, short shown);
+// its first soloist (bit 0 of `in_roll`) among the records `ins` 1 to `count`, else that of its
+// first record; `shown` stays when it has none.
+short soloist_shown_patch(const Ins* ins, short count, short shown);
 
 constexpr short kFavourites = 16;
 constexpr short kFavouritesDialog = 3;  // of "Brindlecot.res"

@@ -133,7 +133,7 @@ void own_instruments()
         char program[2] = {(char)(0xC0 + ((in.canal - 1) & 0x0F)), (char)((in.patch - 1) & 0x7F)};
         application->midi->midi_out(2, program, 1);
     }
-    cur_patch = score_first_patch(doc->ins, doc->tot_ins, cur_patch);
+    cur_patch = soloist_shown_patch(doc->ins, doc->tot_ins, cur_patch);
     fill_instru_panneau(cur_patch);
     if (Brindlecot* v = play_along_view()) v->soloist_patch = 0;
 }

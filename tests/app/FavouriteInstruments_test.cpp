@@ -15,6 +15,7 @@
 #include "score/Document.h"
 #include "score/Synthe.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -139,20 +140,28 @@ TEST_F(Favourites, OkSavesTheFavouritesInTheOptionsFile)
     EXPECT_EQ(patch_favoris[3], 41);
 }
 
-// The instrument the panel shows for a score: its first instrument record's, or the one shown
-// before when the score has none.
-TEST(ScoreFirstPatch, TheFirstRecordsInstrumentElseTheOneShown)
+// The instrument the panel shows for a score: its first soloist's, else its first record's, or
+// the one shown before when the score has none.
+TEST(SoloistShownPatch, TheFirstSoloistsInstrumentElseTheFirstRecordsElseTheOneShown)
 {
-    Ins records[3] = {};
+    Ins records[4] = {};
     records[1].patch = 41;
     records[2].patch = 33;
+    records[3].patch = 57;
+    Ins soloist_third[4] = {};
+    std::copy(records, records + 4, soloist_third);
+    soloist_third[3].in_roll = 3;
+    Ins soloist_first[4] = {};
+    std::copy(records, records + 4, soloist_first);
+    soloist_first[1].in_roll = 1;
+    soloist_first[3].in_roll = 3;
     struct Case {
         const Ins* ins;
         short count, shown, expected;
     };
-    for (const Case& c :
-         {Case{records, 2, 1, 41}, Case{records, 1, 57, 41}, Case{records, 0, 57, 57}, Case{nullptr, 2, 57, 57}})
-        EXPECT_EQ(score_first_patch(c.ins, c.count, c.shown), c.expected) << c.count << " " << c.shown;
+    for (const Case& c : {Case{records, 3, 1, 41}, Case{soloist_third, 3, 1, 57}, Case{soloist_third, 2, 1, 41},
+                          Case{soloist_first, 3, 1, 41}, Case{records, 0, 57, 57}, Case{nullptr, 2, 57, 57}})
+        EXPECT_EQ(soloist_shown_patch(c.ins, c.count, c.shown), c.expected) << c.count << " " << c.shown;
 }
 
 }  // namespace

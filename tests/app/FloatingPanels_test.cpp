@@ -963,13 +963,13 @@ TEST_F(PanelsOnComposition, ALetterBeyondAsciiIsNoFunctionKey)
 }
 
 // Opening a score, in either view or from a MIDI file, after another had the piano in the
-// instruments panel: the panel names the instrument the score's first staff plays, here the
-// violin.
+// instruments panel: the panel names the instrument the score's first soloist plays, the violin
+// of its first staff, or the trumpet of a MIDI file's second track when it alone is ticked.
 using InstrumentShownOnOpening = ShellFixture;
 
-TEST_F(InstrumentShownOnOpening, ThePanelNamesTheFirstStaffsInstrument)
+TEST_F(InstrumentShownOnOpening, ThePanelNamesTheFirstSoloistsInstrument)
 {
-    constexpr short kPiano = 1, kViolin = 41;  // programs, 1-based
+    constexpr short kPiano = 1, kViolin = 41, kTrumpet = 57;  // programs, 1-based
     const std::string score = home / "violon.bcc";
     Document* open = doc;
     {
@@ -980,15 +980,15 @@ TEST_F(InstrumentShownOnOpening, ThePanelNamesTheFirstStaffsInstrument)
         ASSERT_EQ(save_to(b.d, score), 1);
     }
     doc = open;
-    SmfTrack tempo, violin, bass;
+    SmfTrack tempo, violin, trumpet;
     tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
     violin.text(0, 0x03, "Violon").program(0, 0, kViolin - 1);
     for (int i = 0; i < 4; i++) violin.note(0, 0, 67 + i, 480);
-    bass.text(0, 0x03, "Basse").program(0, 1, 32);
-    for (int i = 0; i < 4; i++) bass.note(0, 1, 43, 480);
+    trumpet.text(0, 0x03, "Cuivres").program(0, 1, kTrumpet - 1);
+    for (int i = 0; i < 4; i++) trumpet.note(0, 1, 60 + i, 480);
     const std::string midi = home / "violon.mid";
     {
-        const Bytes b = smf(1, 480, {tempo, violin.end(), bass.end()});
+        const Bytes b = smf(1, 480, {tempo, violin.end(), trumpet.end()});
         std::ofstream(midi, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
     }
     answer = kAnswerDontSave;
@@ -1005,26 +1005,43 @@ TEST_F(InstrumentShownOnOpening, ThePanelNamesTheFirstStaffsInstrument)
         }
     } given_back;
 
+    // The choice dialog answered with the second track alone ticked.
+    const auto second_alone = [](Document* d, MidiCompositionChoice* choice) -> short {
+        d->ins[2].in_roll |= 3;
+        d->ins[2].color = 0;
+        *choice = MidiCompositionChoice();
+        return 1;
+    };
+    const auto ticked = [](short (*choose)(Document*, MidiCompositionChoice*), const std::string& path) {
+        midi_composition_hooks.choose_soloists = choose;
+        return load_midi_document(path.c_str());
+    };
     struct Case {
         const char* what;
         std::function<short()> open;
+        short patch;
+        const char* name;
     };
     const Case cases[] = {
-        {"a score in the score editor", [&] { return load_document(score.c_str(), DocumentShown::Editor); }},
-        {"a score in the play-along view", [&] { return load_document(score.c_str(), DocumentShown::PlayAlong); }},
-        {"a MIDI file", [&] { return load_midi_document(midi.c_str()); }},
+        {"a score in the score editor", [&] { return load_document(score.c_str(), DocumentShown::Editor); }, kViolin,
+         "Violon"},
+        {"a score in the play-along view", [&] { return load_document(score.c_str(), DocumentShown::PlayAlong); },
+         kViolin, "Violon"},
+        {"a MIDI file, its first track ticked", [&] { return ticked(accepter_sans_choix, midi); }, kViolin, "Violon"},
+        {"a MIDI file, its second track alone ticked", [&] { return ticked(second_alone, midi); }, kTrumpet,
+         "Trompette"},
     };
     for (const Case& c : cases) {
         cur_patch = kPiano;
         ASSERT_EQ(c.open(), 1) << c.what;
-        EXPECT_EQ(cur_patch, kViolin) << c.what;
+        EXPECT_EQ(cur_patch, c.patch) << c.what;
         if (!paninstru || !paninstru->vis) menu_handler(kInstrumentsCommand);
         ASSERT_NE(paninstru, nullptr) << c.what;
         CPopup* instruments = paninstru->popup(instruments_item::Instrument);
         ASSERT_NE(instruments, nullptr) << c.what;
         CString name;
         instruments->get_item(instruments->get_cur(), &name);
-        EXPECT_STREQ(name.get(), "Violon") << c.what;
+        EXPECT_STREQ(name.get(), c.name) << c.what;
         ASSERT_EQ(fermer_document(true), 1) << c.what;
     }
 }
