@@ -106,6 +106,14 @@ protected:
     void on(const CNote* n, short column) { click(column, 1, n->x + 1, n->y - 2); }
     // A key as the router hands it to the handler: a new undo level, then the handler's answer.
     short key(short value, short flags = 0) { return lyrics_key(editor, value, flags); }
+    // A key as the score panel's event procedure gets it.
+    short window_key(short value)
+    {
+        Event e{};
+        e.type = EvKey;
+        e.value = value;
+        return score_proc(editor->up, &e);
+    }
     void type(const char* text)
     {
         for (const char* p = text; *p; p++) key((unsigned char)*p);
@@ -325,13 +333,6 @@ TEST_F(LyricsTool, TheWindowGivesReturnAndSpaceToTheLyricsBeforeThePlayer)
     static int player_keys = 0;
     player_keys = 0;
     editeur_hooks.transport_key = [](Event*) -> short { return (short)++player_keys; };
-    // A key as the score panel's event procedure gets it.
-    const auto window_key = [&](short value) {
-        Event e{};
-        e.type = EvKey;
-        e.value = value;
-        return score_proc(editor->up, &e);
-    };
     on(notes[0], 1);
     struct Typed {
         const char* text;  // typed into the syllable selected
@@ -368,12 +369,6 @@ TEST_F(LyricsTool, TheWindowGivesReturnAndSpaceToTheLyricsBeforeThePlayer)
 // into the syllable under the pointer.
 TEST_F(LyricsTool, DeleteWhileTypingLeavesTheSyllableBeingTyped)
 {
-    const auto window_key = [&](short value) {
-        Event e{};
-        e.type = EvKey;
-        e.value = value;
-        return score_proc(editor->up, &e);
-    };
     on(notes[0], 1);
     for (const char* p = "au"; *p; p++) window_key((unsigned char)*p);
     window_key(0x0D);
