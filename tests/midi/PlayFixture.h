@@ -84,6 +84,25 @@ protected:
         return d;
     }
 
+    // Two half notes in the first of two measures, followed on the score, played from the Space
+    // key without a count-in: the notes, and the play's start on the clock.
+    struct FollowedHalves {
+        CNote* first;
+        CNote* second;
+        int32_t start;
+    };
+    FollowedHalves follow_two_halves()
+    {
+        score_of(2);
+        CNote* first = score->note(1, 1, 26, 2);
+        CNote* second = score->note(1, 1, 20, 2);
+        follow_flags |= 0x10;
+        mpr->compter = 0;
+        mpr->mes_jeu = 0;
+        type_key(0x20);
+        return {first, second, mpr->offset_time_unit};
+    }
+
     // Space (0x20) or Enter (0x0D) typed in the editor's window.
     short type_key(short value)
     {

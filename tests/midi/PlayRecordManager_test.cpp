@@ -207,14 +207,7 @@ TEST_F(Play, LoopNearTheEndKeepsItsWidthSetting)
 // reaching the editor's idle task through its queue; a stop takes the highlight off.
 TEST_F(Play, MarkersToggleTheNoteHighlight)
 {
-    score_of(2);
-    CNote* first = score->note(1, 1, 26, 2);
-    CNote* second = score->note(1, 1, 20, 2);
-    follow_flags |= 0x10;
-    mpr->compter = 0;
-    mpr->mes_jeu = 0;
-    type_key(0x20);
-    const int32_t start = mpr->offset_time_unit;
+    const auto [first, second, start] = follow_two_halves();
     run_to(start + 2);
     EXPECT_TRUE(first->flags & 0x100);
     EXPECT_FALSE(second->flags & 0x100);
@@ -231,14 +224,7 @@ TEST_F(Play, MarkersToggleTheNoteHighlight)
 // A stop leaves no note lit, however the measure changed while it played.
 TEST_F(Play, AStopLeavesNoNoteLitAfterTheMeasureChanged)
 {
-    score_of(2);
-    CNote* first = score->note(1, 1, 26, 2);
-    CNote* second = score->note(1, 1, 20, 2);
-    follow_flags |= 0x10;
-    mpr->compter = 0;
-    mpr->mes_jeu = 0;
-    type_key(0x20);
-    const int32_t start = mpr->offset_time_unit;
+    const auto [first, second, start] = follow_two_halves();
     run_to(start + 962);
     ASSERT_TRUE(second->flags & 0x100);
     CMeasure* m = mesure_maitre(score->d, 1, 1);
