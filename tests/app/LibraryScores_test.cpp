@@ -518,6 +518,82 @@ TEST_F(LibraryScores, NoMelodyNoteGrindsASemitoneAboveItsChord)
     EXPECT_GE(scores, 13);
 }
 
+// Prints each pitch class that a channel begins in a measure as "measure channel class", once,
+// the measures numbered from 1 by the time signature (a library piece keeps the one it starts in).
+const std::string kClassesByMeasure = std::string(R"(import sys
+import mido
+f = mido.MidiFile(sys.argv[1])
+)") +
+    kMidoEventsByTick + R"(measure = 4 * f.ticks_per_beat
+seen = set()
+for tick, _, _, m in events:
+    if m.type == 'time_signature':
+        measure = 4 * f.ticks_per_beat * m.numerator // m.denominator
+    elif m.type == 'note_on' and m.velocity > 0:
+        seen.add((tick // measure + 1, m.channel, m.note % 12))
+for line in sorted(seen):
+    print('%d %d %d' % line)
+)";
+
+// The band that Start and a touched measure play is the chord the measure shows: in each measure
+// of each piece, the channels of the accompaniment (all but the drums' and those of the staves
+// played from their notation) sound every note of the chord symbol in force, the seventh of a
+// seventh chord too, and no other note; and nothing sounds after the last measure.
+TEST_F(LibraryScores, TheBandPlaysEveryNoteOfTheChordInForceAndNoOther)
+{
+    const std::string dir = mido_output_dir("band_chords_");
+    constexpr short kOneTrackAStaff = 3;
+    constexpr int kDrumChannel = 9;  // 0-based, as in the status byte
+    struct Piece {
+        std::string name;
+        std::vector<std::string> symbols;  // the chord in force in each column, from column 1
+        std::set<int> notation_channels;  // 0-based
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(library_sources_dir() + std::string("/origin"))) {
+        Piece piece;
+        piece.name = entry.path().stem().string();
+        const std::string path = origin_folder() + "/" + platform::utf8_to_cp1252(piece.name) + ".bcc";
+        ASSERT_EQ(load_document(path.c_str()), 1) << piece.name;
+        const short columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
+        std::string in_force;
+        for (short c = 1; c <= columns; c++) {
+            if (const std::string symbol = chord_symbol(c); !symbol.empty()) in_force = symbol;
+            piece.symbols.push_back(in_force);
+        }
+        for (short s = 1; s <= doc->tot_ins; s++)
+            if (doc->ins[s].in_roll & 1) piece.notation_channels.insert(doc->ins[s].canal - 1);
+        const std::string out = dir + "/score" + std::to_string(files.size()) + ".mid";
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(doc, out.c_str(), kOneTrackAStaff, &why), 1)
+            << piece.name << ": " << (why ? why : "");
+        pieces.push_back(piece);
+        files.push_back(out);
+    }
+    EXPECT_GE(pieces.size(), 13u);
+    const std::vector<std::vector<std::string>> read = mido_script_on_files(dir, "band", kClassesByMeasure, files);
+    ASSERT_EQ(read.size(), pieces.size());
+    for (size_t i = 0; i < pieces.size(); i++) {
+        const Piece& piece = pieces[i];
+        std::map<size_t, std::set<int>> band;  // by measure, from 1
+        for (const std::string& line : read[i]) {
+            std::istringstream words(line);
+            size_t measure = 0;
+            int channel = 0, pitch_class = 0;
+            words >> measure >> channel >> pitch_class;
+            if (channel != kDrumChannel && !piece.notation_channels.count(channel)) band[measure].insert(pitch_class);
+        }
+        for (size_t k = 0; k < piece.symbols.size(); k++) {
+            const std::vector<int> tones = chord_tones(piece.symbols[k]);
+            EXPECT_EQ(band[k + 1], std::set<int>(tones.begin(), tones.end()))
+                << piece.name << ", measure " << k + 1 << ": the band under " << piece.symbols[k];
+        }
+        ASSERT_FALSE(band.empty()) << piece.name << ": the band plays";
+        EXPECT_LE(band.rbegin()->first, piece.symbols.size()) << piece.name << ": the band plays past the last measure";
+    }
+}
+
 // Lists each Note Off (or Note On at velocity 0) that ends no note of its channel and pitch
 // sounding at that moment, as "unbegun channel pitch tick".
 const std::string kUnbegunNotes = std::string(R"(import sys
