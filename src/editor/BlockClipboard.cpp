@@ -6,6 +6,7 @@
 
 #include "editor/Editeur.h"
 #include "editor/ItemHitTest.h"
+#include "editor/PastedPitches.h"
 #include "editor/View.h"
 #include "framework/CApplication.h"
 #include "framework/CPanel.h"
@@ -248,6 +249,11 @@ void View::coller(CUndoManager* undo)
             doc->mes[slot]->insert(k, 1);
         }
     bool library_pasted = false;
+    struct Pasted {
+        short column, staff;
+        CMeasure* copy;
+    };
+    std::vector<Pasted> pasted;
     Progress progress(sm.tot, 28);
     for (short c = 1; c <= w; c++) {
         const short tc = (short)(sel_first_m + c - 1);
@@ -310,6 +316,7 @@ void View::coller(CUndoManager* undo)
             if (kept_ts) m->insert(kept_ts, kept_ks ? 2 : 1);
             if (kept_rp) m->add(kept_rp);
             m->pw = m->width = (short)(W + F);
+            pasted.push_back({tc, p, copy});
             progress.step();
         }
     }
@@ -323,6 +330,8 @@ void View::coller(CUndoManager* undo)
         const short p = (short)(sel_first_p + r - 1);
         if (p <= staves && p <= doc->tot_piste) maj_rel_piste_mesures(p);
     }
+    // The notes sound what they sounded where they were copied, whatever key they now stand in.
+    for (const Pasted& at : pasted) keep_copied_pitches(at.column, at.staff, at.copy);
     (void)library_pasted;  // regenerating the libraries is not part of this program
 }
 

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "editor/Editeur.h"
+#include "editor/PastedPitches.h"
 #include "framework/CApplication.h"
 #include "framework/CWindow.h"
 #include "framework/CUndoManager.h"
+#include "layout/MidiConversion.h"
 #include "layout/ScoreUndo.h"
 #include "layout/UndoRecording.h"
 #include "layout/UtilitairesPartition.h"
@@ -403,6 +405,111 @@ TEST_F(BlockClipboard, EmptySelectionOrClipboardDoesNothing)
     s.view.effacer(1, 1, nullptr);
     ASSERT_EQ(save_to(s.d, test_file("after")), 1);
     EXPECT_EQ(file_bytes(test_file("after")), file_bytes(test_file("before")));
+}
+
+TEST(PastedPitches, TheAccidentalThatBringsAPitchBack)
+{
+    const struct {
+        const char* what;
+        short wanted, natural, accidental;
+    } cases[] = {
+        {"F sharp on the line of F", 66, 65, 4},
+        {"B flat on the line of B", 70, 71, 2},
+        {"B natural on the line of B", 71, 71, 3},
+        {"a double sharp", 67, 65, 5},
+        {"a double flat", 69, 71, 1},
+        {"three semitones up: none reaches it", 68, 65, 0},
+        {"three semitones down: none reaches it", 62, 65, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(accidental_for_pitch(c.wanted, c.natural), c.accidental);
+    }
+}
+
+// One treble staff of four columns: G major (one sharp) in columns 1 and 2, C major from
+// column 3 on, F major (one flat) in column 4. Heights: 2 the top line (F), 14 the middle line (B).
+struct KeyScore : ScoreBuilder {
+    KeyScore() : ScoreBuilder(1, 4)
+    {
+        clef(1, 1, 1);
+        key(1, 1, 1);
+        key(3, 1, 0);
+        key(4, 1, -1);
+        maj_param_measures();
+        maj_duree_mesures();
+        view.init_vue();
+        view.id = 1;
+        view.sub_id = 1;
+        view.typ = 1;
+    }
+    ~KeyScore() { cancel_internal_clipboard(); }
+    // The pitches the notes of column `c` play and the accidentals they show, as the player
+    // takes them from the notation.
+    std::vector<short> pitches(short c)
+    {
+        std::vector<short> out;
+        CMeasure* m = measure(c, 1);
+        m->change_mes_flags(0, 0x02);
+        conversion_graphique_midi(c, 1, 1);
+        for (short i = 1; i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i)) out.push_back(n->pitch);
+        return out;
+    }
+    std::vector<short> accidentals(short c)
+    {
+        std::vector<short> out;
+        CMeasure* m = measure(c, 1);
+        for (short i = 1; i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i)) out.push_back(n->alt);
+        return out;
+    }
+    void copy_paste(short from, short to)
+    {
+        pitches(from);  // shown and played: its pitches are up to date
+        view.selectionner(from, from, 1, 1);
+        view.copier();
+        view.selectionner(to, to, 1, 1);
+        view.coller(nullptr);
+    }
+    Editeur view;
+};
+
+// Notes pasted under another key sound what they sounded where they were copied from: those
+// the new key would change show the accidental that keeps their pitch.
+TEST_F(BlockClipboard, PastedNotesKeepTheirPitchesUnderAnotherKey)
+{
+    const struct {
+        const char* what;
+        short from, to;
+        std::vector<short> ys;  // quarter notes of the copied column
+        std::vector<short> pitches, accidentals;  // of the column pasted on
+    } cases[] = {
+        {"F sharp from G major into C major", 1, 3, {2, 14}, {78, 71}, {4, 0}},
+        {"the sharp holds for the second F of the measure", 1, 3, {2, 2, 14}, {78, 78, 71}, {4, 0, 0}},
+        {"F natural from C major into G major", 3, 2, {2, 14}, {77, 71}, {3, 0}},
+        {"B natural from C major into F major", 3, 4, {14, 2}, {71, 77}, {3, 0}},
+        {"F sharp and B from G major into F major", 1, 4, {2, 14}, {78, 71}, {4, 3}},
+        {"under the same key nothing is added", 1, 2, {2, 14}, {78, 71}, {0, 0}},
+        // Voice 1: F and E, half notes; voice 2: a whole D, which the measure then reads second.
+        {"two voices from G major into C major", 1, 3, {2, 5, -8}, {78, 74, 76}, {4, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyScore s;
+        for (short y : c.ys) {
+            if (y < 0)
+                s.note(c.from, 1, (short)-y, 1, 2);  // a whole note of voice 2
+            else if (c.ys.size() == 3 && c.ys[2] < 0)
+                s.note(c.from, 1, y, 2);  // half notes of voice 1
+            else
+                s.note(c.from, 1, y);
+        }
+        s.copy_paste(c.from, c.to);
+        EXPECT_EQ(s.pitches(c.to), c.pitches);
+        EXPECT_EQ(s.accidentals(c.to), c.accidentals);
+        expect_round_trip(s.d);
+    }
 }
 
 class BlockClipboardUndo : public BlockClipboard {
