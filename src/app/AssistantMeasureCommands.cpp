@@ -275,7 +275,8 @@ void paste_selection_command(Brindlecot* v)
 {
     const auto paste = [v](short* first, short* last) {
         PastedBlock pasted;
-        if (!coller_edition(v, &pasted) || pasted.first_staff != 1) return false;
+        // The staves of the band, which the pages leave out, take none of the block's rows.
+        if (!coller_edition(v, &pasted, last_staff_on_pages(doc)) || pasted.first_staff != 1) return false;
         *first = pasted.first;
         *last = pasted.last;
         return true;

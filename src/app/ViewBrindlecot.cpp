@@ -32,6 +32,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 std::atomic<bool> ok_interrupt{true};
 short screen_tablet = 0;
@@ -233,6 +234,32 @@ std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id)
         if (!line.measures.empty()) lines.push_back(std::move(line));
     }
     return lines;
+}
+
+short last_staff_on_pages(const Document* d)
+{
+    if (!d || !d->sys || !d->pag || d->tot_sys < 1 || !d->sys[1]) return 0;
+    // Each measure of the master system by its staff there.
+    std::unordered_map<const CMeasure*, short> staff_of;
+    const Systeme* master = d->sys[1];
+    for (short p = 1; p <= master->tot_por; p++) {
+        const short id = master->por[p];
+        const Portee* staff = id >= 1 && id <= d->max_por ? d->por[id] : nullptr;
+        for (short c = 1; staff && c <= staff->tot_mes; c++) {
+            const short m = staff->mes[c];
+            if (m >= 1 && m <= d->max_mes && d->mes[m]) staff_of.emplace(d->mes[m], p);
+        }
+    }
+    short last = 0;
+    for (short p = 1; p <= d->tot_pag; p++) {
+        const Page* page = d->pag[p];
+        for (short k = 1; page && k <= page->tot_sys; k++)
+            for (const StaffLineMeasures& line : system_staff_lines(d, page->sys[k])) {
+                const auto found = staff_of.find(line.measures.front());
+                if (found != staff_of.end()) last = std::max(last, found->second);
+            }
+    }
+    return last;
 }
 
 short arrange_play_along(short first, short last, short changed)

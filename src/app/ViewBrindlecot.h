@@ -285,6 +285,9 @@ struct StaffLineMeasures {
 // The staves of system `id` of `d` that hold measures, top to bottom; every index is checked,
 // and a system, staff or measure that is not there is left out.
 std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id);
+// The last staff of the master system of `d` that its pages show (the staves of the band that
+// come after the melody's are left out of the pages); 0 when the pages show none.
+short last_staff_on_pages(const Document* d);
 // Whether the play-along view sets its pages' zoom to `play_along` percent on a score whose
 // extract holds `zoom` percent: a composition always (its pages are made for the screen at that
 // zoom), any other score when the editor kept another zoom in it.

@@ -180,12 +180,15 @@ void View::copier()
     }
 }
 
-void View::coller(CUndoManager* undo)
+void View::coller(CUndoManager* undo, short last_staff)
 {
     if (selection_vide() || !sm.mes || sm.w == 0 || sm.h == 0 || sm.tot == 0) return;
     if (!set_cur_doc(id, sub_id) || !doc) return;
     const short columns = nombre_colonnes(), staves = nombre_portees(doc);
     const short w = sm.w, h = sm.h;
+    // The last staff the block's rows are written on; every staff's measures take the column's
+    // width all the same.
+    const short rows_end = last_staff >= 1 && last_staff < staves ? last_staff : staves;
     if (undo)
         for (short c = 1; c <= w && sel_first_m + c - 1 <= columns; c++)
             for (short p = 1; p <= staves; p++)
@@ -213,7 +216,7 @@ void View::coller(CUndoManager* undo)
     // what plays is what the score shows.
     for (short r = 1; r <= h; r++) {
         const short p = (short)(sel_first_p + r - 1);
-        if (p > staves || p > doc->tot_piste || !doc->piste[p]) continue;
+        if (p > rows_end || p > doc->tot_piste || !doc->piste[p]) continue;
         if (undo) undo->add_obj((void**)&doc->piste[p], 6, 0, 0);
         effacer_piste_entre(p, sel_first_m, last_column, 1, 1);
         // Only the events of the columns that fit are pasted; the end of each pasted note goes
@@ -239,7 +242,7 @@ void View::coller(CUndoManager* undo)
     if (sel_first_m + w <= columns)
         for (short r = 1; r <= h; r++) {
             const short p = (short)(sel_first_p + r - 1);
-            if (p > staves) break;
+            if (p > rows_end) break;
             const short clef = get_clef_start((short)(sel_first_m + w), p);
             short slot = doc->por[doc->sys[1]->por[p]]->mes[sel_first_m + w];
             if (undo) undo->add_obj((void**)&doc->mes[slot], 2, 0, 0);
@@ -271,7 +274,7 @@ void View::coller(CUndoManager* undo)
         }
         for (short r = 1; r <= h; r++) {
             const short p = (short)(sel_first_p + r - 1);
-            if (p > staves) break;
+            if (p > rows_end) break;
             Portee* staff = doc->por[doc->sys[1]->por[p]];
             if (tc > staff->tot_mes) continue;
             CMeasure* copy = sm.mes[(r - 1) * w + c];
@@ -328,7 +331,7 @@ void View::coller(CUndoManager* undo)
     maj_duree_mesures();
     for (short r = 1; r <= h; r++) {
         const short p = (short)(sel_first_p + r - 1);
-        if (p <= staves && p <= doc->tot_piste) maj_rel_piste_mesures(p);
+        if (p <= rows_end && p <= doc->tot_piste) maj_rel_piste_mesures(p);
     }
     // The notes sound what they sounded where they were copied, whatever key they now stand in.
     for (const Pasted& at : pasted) keep_copied_pitches(at.column, at.staff, at.copy);
@@ -416,14 +419,14 @@ void Editeur::copier_editeur()
     copier();
 }
 
-void Editeur::coller_glisser_edit(short ma, short pa, short count)
+void Editeur::coller_glisser_edit(short ma, short pa, short count, short last_staff)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return;
     for (short i = 1; i <= count && ma <= nombre_colonnes() && sm.w > 0; i++) {
         selectionner(ma, ma, pa, pa);
         CUndoManager* u = doc->sub_doc && sub_id >= 1 && sub_id <= doc->tot_sub_doc ? doc->sub_doc[sub_id].undo : undo;
         if (u) u->new_level(0x43, 3);
-        coller(u);
+        coller(u, last_staff);
         nouvelle_selection_mesures(0, 0, 0, 0, 1);
         ma = (short)(ma + sm.w);
     }

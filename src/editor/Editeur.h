@@ -114,8 +114,9 @@ public:
 
     // ---- The measure block clipboard ----
     void copier_editeur();
-    // Pastes `count` copies side by side from column ma of staff pa, each its own undo level.
-    void coller_glisser_edit(short ma, short pa, short count);
+    // Pastes `count` copies side by side from column ma of staff pa, each its own undo level;
+    // no staff after `last_staff` is written on when it is given (not 0).
+    void coller_glisser_edit(short ma, short pa, short count, short last_staff = 0);
     // Erases the selection's contents as one undo level, then clears the selection.
     void effacer_editeur(short all);
     // The column and staff of the measure of the page shown under screen point (x, y); 0 when

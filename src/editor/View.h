@@ -48,8 +48,9 @@ public:
     // staff is selected, the chords of its columns. Beeps on an empty selection.
     void copier();
     // Pastes the clipboard with its top-left measure at the selection's first measure, clipped
-    // at the score's last column and last staff; with `undo` every change is recorded in it.
-    void coller(CUndoManager* undo);
+    // at the score's last column and last staff, or at staff `last_staff` when it is given (not
+    // 0); with `undo` every change is recorded in it.
+    void coller(CUndoManager* undo, short last_staff = 0);
     // Empties the selected measures and the track events of their span; `all` also takes the
     // clefs, key and time signatures, `remove_prog` the chord symbols and, when every staff is
     // selected, the chords of the progression in those columns.

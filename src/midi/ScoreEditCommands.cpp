@@ -126,20 +126,21 @@ void ajouter_effacer_edition(Editeur* e, short measure, const AjoutEffacement& c
     e->adjust_scroll();
 }
 
-bool coller_edition(Editeur* e, PastedBlock* pasted)
+bool coller_edition(Editeur* e, PastedBlock* pasted, short last_staff)
 {
     if (!e || !set_cur_doc(e->id, e->sub_id) || !doc || !doc->sys || !doc->sys[1] || nombre_colonnes() < 1)
         return false;
     if (!sm.mes || sm.w < 1 || sm.h < 1) return false;
     short column = 1, staff = 1;
     place(e, &column, &staff);
-    const short columns = nombre_colonnes(), staves = nombre_portees(doc);
+    const short columns = nombre_colonnes();
+    const short staves = last_staff >= 1 ? std::min(last_staff, nombre_portees(doc)) : nombre_portees(doc);
     // A block that does not land whole is pasted only when the user wants the rest (asked
     // before the player pauses: a question open would leave its notes hanging).
     if (!paste_what_fits(paste_fit(sm.w, sm.h, column, staff, columns, staves))) return false;
     {
         TrackPlayerPause pause;
-        e->coller_glisser_edit(column, staff, 1);
+        e->coller_glisser_edit(column, staff, 1, staves);
     }
     if (pasted) {
         pasted->first = column;

@@ -51,5 +51,6 @@ using PastedBlock = TransposedBlock;
 // measure (else at the current measure of the first staff), one undo level. A block that does
 // not land whole (past the last measure or the last staff) is pasted only when the user, asked,
 // wants the rest. True when the clipboard held a block and it was pasted; `pasted` then tells the
-// columns and staves it wrote over.
-bool coller_edition(Editeur* e, PastedBlock* pasted);
+// columns and staves it wrote over. With `last_staff` (not 0) the block's rows after that staff
+// are past the last staff.
+bool coller_edition(Editeur* e, PastedBlock* pasted, short last_staff = 0);

@@ -3,6 +3,7 @@
 // measures, refused where it cannot be done, and exported as a MIDI file.
 #include "ChordBlockNames.h"
 #include "ShellFixture.h"
+#include "support/AnsweredBoxes.h"
 #include "support/TestPaths.h"
 
 #include "app/StyleArrangement.h"
@@ -31,6 +32,7 @@
 #include "score/CSymbol.h"
 #include "score/CTimeSig.h"
 #include "score/CTextBloc.h"
+#include "score/Extracts.h"
 #include "score/ToolNumbers.h"
 #include "editor/EditorServices.h"
 #include "score/Piste.h"
@@ -863,6 +865,61 @@ TEST_F(PlayAlongView, ChordsPastedOrErasedWithTheEditMenuAreWhatTheAccompaniment
             << "what the blocks say is what plays";
     }
     EXPECT_EQ(doc->sub_doc[1].chprog->get_chord_index(3, 0, 1), 0) << "the erased chord leaves the progression";
+}
+
+// The pitches of the notes of a measure, in its order.
+static std::vector<short> measure_pitches(short column, short staff)
+{
+    std::vector<short> out;
+    CMeasure* m = mesure_maitre(doc, column, staff);
+    for (short i = 1; m && i <= m->total(); i++)
+        if (CNote* n = m->get_note_item(i)) out.push_back(n->pitch);
+    return out;
+}
+
+// Measures 1-2 of both staves of a piano score copied, then pasted with the "Édition" menu on a
+// melody of one staff: the band's staves, which the pages leave out, take none of the block.
+// As for a block past the last staff, the user is asked first and the melody's row is pasted
+// when the rest is wanted (the piano's left hand was written over the band's bass, unasked).
+TEST_F(PlayAlongView, ABlockPastedPastTheStavesShownLeavesTheBandsStavesAlone)
+{
+    const std::string library = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/";
+    AnsweredBoxes boxes;
+    const struct {
+        const char* what;
+        short answer;
+        bool pasted;
+    } cases[] = {{"the rest wanted: the melody's row pasted", 1, true}, {"the rest refused: nothing pasted", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(load_document((library + "Au clair de la lune.bcc").c_str(), DocumentShown::PlayAlong), 1);
+        Brindlecot* v = play_along_view();
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(last_staff_on_pages(doc), 2) << "the piano's two staves";
+        v->selectionner(1, 2, 1, 2);
+        ASSERT_EQ(commande_edition(v, CMD_COPIER_MESURES), 1);
+        const std::vector<short> copied = measure_pitches(1, 1);
+        discard_document();  // the clipboard stays
+        ASSERT_EQ(load_document((library + "Ah vous dirai-je maman.bcc").c_str(), DocumentShown::PlayAlong), 1);
+        v = play_along_view();
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(last_staff_on_pages(doc), 1) << "the melody alone";
+        const std::vector<short> melody = measure_pitches(5, 1), band_5 = measure_pitches(5, 2),
+                                 band_6 = measure_pitches(6, 2);
+        ASSERT_NE(melody, copied);
+        v->selectionner(5, 5, 1, 1);
+        boxes.asked.clear();
+        boxes.answer = c.answer;
+        paste_selection_command(v);
+        ASSERT_EQ(boxes.asked.size(), 1u) << "asked first";
+        EXPECT_NE(boxes.asked[0].text.find("Le bloc d\xE9passe"), std::string::npos) << boxes.asked[0].text;
+        EXPECT_EQ(measure_pitches(5, 1), c.pasted ? copied : melody);
+        EXPECT_EQ(measure_pitches(5, 2), band_5) << "the band's bass keeps its measures";
+        EXPECT_EQ(measure_pitches(6, 2), band_6);
+        EXPECT_EQ(last_staff_on_pages(doc), 1) << "no staff of the band comes onto the pages";
+        discard_document();
+    }
+    cancel_internal_clipboard();
 }
 
 // A measure added among those the band plays ("Ajouter ou effacer des mesures...") plays on
