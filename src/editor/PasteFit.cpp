@@ -48,14 +48,54 @@ std::vector<std::string> partial_paste_question(const PasteFit& fit)
     return lines;
 }
 
+namespace {
+
+constexpr int32_t kWholeNote = 1920;  // ticks
+
+// "3/4", "6/8": the metre as its time signature writes it.
+std::string metre_text(const Metre& m)
+{
+    const int32_t lower = m.beat > 0 ? kWholeNote / m.beat : 4;
+    return std::to_string(m.beats) + "/" + std::to_string(lower);
+}
+
+// Asks a question of `lines`; true for Oui.
+bool asked_yes(const std::vector<std::string>& lines)
+{
+    MessageBoxRequest question;
+    question.question = true;
+    for (const std::string& line : lines) question.text += (question.text.empty() ? "" : "\r") + line;
+    if (application) question.title = application->name.get();
+    return tell_user(question) != 0;
+}
+
+}  // namespace
+
+int first_longer_measure(const std::vector<Metre>& copied, const std::vector<Metre>& landing)
+{
+    const size_t n = std::min(copied.size(), landing.size());
+    for (size_t k = 0; k < n; k++)
+        if (copied[k].length() > landing[k].length()) return (int)k;
+    return -1;
+}
+
+std::vector<std::string> longer_measures_question(const Metre& copied, const Metre& landing)
+{
+    return {"Les mesures copi\xE9\x65s sont \xE0 " + metre_text(copied) + ", celles o\xF9 elles vont \xE0 " +
+                metre_text(landing) + " :",
+            "leurs derni\xE8res notes d\xE9\x62orderont sur la mesure suivante.", "Coller quand m\xEAme le bloc ?"};
+}
+
+bool paste_longer_measures(const std::vector<Metre>& copied, const std::vector<Metre>& landing)
+{
+    const int k = first_longer_measure(copied, landing);
+    if (k < 0) return true;
+    return asked_yes(longer_measures_question(copied[(size_t)k], landing[(size_t)k]));
+}
+
 bool paste_what_fits(const PasteFit& fit)
 {
     if (fit.columns < 1 || fit.staves < 1) return false;
     if (fit.whole()) return true;
-    MessageBoxRequest question;
-    question.question = true;
-    for (const std::string& line : partial_paste_question(fit))
-        question.text += (question.text.empty() ? "" : "\r") + line;
-    if (application) question.title = application->name.get();
-    return tell_user(question) != 0;
+    return asked_yes(partial_paste_question(fit));
 }

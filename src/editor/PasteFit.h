@@ -26,3 +26,20 @@ std::vector<std::string> partial_paste_question(const PasteFit& fit);
 // True when the paste may go on: the whole block lands, or the user, asked, wants the rest
 // pasted. False also when nothing of the block would land.
 bool paste_what_fits(const PasteFit& fit);
+
+// A metre: its number of beats and the beat's value in ticks (480 a quarter note).
+struct Metre {
+    short beats = 4, beat = 480;
+    int32_t length() const { return (int32_t)beats * beat; }
+};
+// The first of the block's measures that lasts longer than the measure it lands on, whose metre
+// it does not take: a 4/4 measure pasted on a 3/4 one shows four beats in a measure of three, and
+// its last beat plays over the next measure's first. `copied` and `landing` are the metres of
+// the block's columns and of the columns they land on, side by side (the block's columns past the
+// score left out). Its index in them, or -1 when every copied measure fits its place.
+int first_longer_measure(const std::vector<Metre>& copied, const std::vector<Metre>& landing);
+// The lines of the question asked before such a paste: the two metres, and whether to paste.
+std::vector<std::string> longer_measures_question(const Metre& copied, const Metre& landing);
+// True when the paste may go on: every copied measure fits its place, or the user, asked, wants
+// the block pasted all the same.
+bool paste_longer_measures(const std::vector<Metre>& copied, const std::vector<Metre>& landing);

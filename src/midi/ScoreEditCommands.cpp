@@ -10,10 +10,12 @@
 #include "midi/PlayRecordManager.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
+#include "score/CMeasure.h"
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -138,6 +140,7 @@ bool coller_edition(Editeur* e, PastedBlock* pasted, short last_staff)
     // A block that does not land whole is pasted only when the user wants the rest (asked
     // before the player pauses: a question open would leave its notes hanging).
     if (!paste_what_fits(paste_fit(sm.w, sm.h, column, staff, columns, staves))) return false;
+    if (!clipboard_metres_fit(column, 1)) return false;
     {
         TrackPlayerPause pause;
         e->coller_glisser_edit(column, staff, 1, staves);
@@ -149,6 +152,24 @@ bool coller_edition(Editeur* e, PastedBlock* pasted, short last_staff)
         pasted->last_staff = std::min<short>((short)(staff + sm.h - 1), staves);
     }
     return true;
+}
+
+bool clipboard_metres_fit(short column, short copies)
+{
+    if (!doc || !sm.mes || sm.w < 1) return true;
+    // A measure of the block longer than the one it lands on, whose metre it takes, is asked for.
+    std::vector<Metre> copied, landing;
+    const short columns = nombre_colonnes();
+    for (short k = 0; k < copies; k++)
+        for (short c = 1; c <= sm.w; c++) {
+            const short at = (short)(column + k * sm.w + c - 1);
+            const CMeasure* from = sm.mes[c];
+            const CMeasure* to = at <= columns ? mesure_maitre(doc, at, 1) : nullptr;
+            if (!from || !to) continue;
+            copied.push_back({from->tot_beat, from->length_beat});
+            landing.push_back({to->tot_beat, to->length_beat});
+        }
+    return paste_longer_measures(copied, landing);
 }
 
 bool transposer_edition(Editeur* e, TransposedBlock* moved)

@@ -54,3 +54,7 @@ using PastedBlock = TransposedBlock;
 // columns and staves it wrote over. With `last_staff` (not 0) the block's rows after that staff
 // are past the last staff.
 bool coller_edition(Editeur* e, PastedBlock* pasted, short last_staff = 0);
+// Whether the clipboard's block, pasted `copies` times side by side from column `column` of the
+// current score, may be pasted there for its metre: each of its measures lasts no longer than the
+// measure it lands on (whose metre it takes), or the user, asked, wants them pasted all the same.
+bool clipboard_metres_fit(short column, short copies);

@@ -18,6 +18,7 @@
 #include "framework/WindowLookup.h"
 #include "layout/UtilitairesPartition.h"
 #include "midi/PlayRecordManager.h"
+#include "midi/ScoreEditCommands.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicClasses.h"
@@ -123,6 +124,10 @@ void drag_block(ToolContext& c, const SelectionBlock& block, const std::vector<S
     set_cur_doc(v->id, v->sub_id);
     if (!paste_what_fits(fit)) return;
     v->copier_editeur();
+    set_cur_doc(target->id, target->sub_id);
+    const bool metres_fit = clipboard_metres_fit(column, copies);
+    set_cur_doc(v->id, v->sub_id);
+    if (!metres_fit) return;
     {
         TrackPlayerPause pause;  // the play-along's player reads the tracks that change
         target->coller_glisser_edit(column, staff, copies);

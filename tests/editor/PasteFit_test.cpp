@@ -96,4 +96,33 @@ TEST(PasteFit, OnlyABlockLeftPartlyOutIsAskedFor)
     set_message_box_responder({});
 }
 
+TEST(PasteFit, AMeasureLongerThanItsPlaceIsFound)
+{
+    const Metre three{3, 480}, four{4, 480}, six_eight{6, 240}, two_two{2, 960};
+    const struct {
+        const char* what;
+        std::vector<Metre> copied, landing;
+        int first;
+    } cases[] = {
+        {"4/4 on 4/4", {four, four}, {four, four}, -1},
+        {"4/4 on 3/4", {four}, {three}, 0},
+        {"3/4 on 4/4: shorter, it fits", {three}, {four}, -1},
+        {"the second of two on a 3/4 measure", {four, four}, {four, three}, 1},
+        {"6/8 on 3/4: as long", {six_eight}, {three}, -1},
+        {"2/2 on 4/4: as long", {two_two}, {four}, -1},
+        {"more copied than landing", {three, four}, {three}, -1},
+        {"nothing", {}, {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(first_longer_measure(c.copied, c.landing), c.first);
+    }
+    EXPECT_EQ(longer_measures_question(four, three),
+              (std::vector<std::string>{"Les mesures copi\xE9\x65s sont \xE0 4/4, celles o\xF9 elles vont \xE0 3/4 :",
+                                        "leurs derni\xE8res notes d\xE9\x62orderont sur la mesure suivante.",
+                                        "Coller quand m\xEAme le bloc ?"}));
+    EXPECT_EQ(longer_measures_question(six_eight, two_two)[0],
+              "Les mesures copi\xE9\x65s sont \xE0 6/8, celles o\xF9 elles vont \xE0 2/2 :");
+}
+
 }  // namespace

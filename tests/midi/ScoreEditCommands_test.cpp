@@ -294,6 +294,61 @@ TEST(ScoreEditCommands, APasteThatWouldLeaveMeasuresOutIsAskedForFirst)
     set_message_box_responder({});
 }
 
+// Measures pasted on measures of a shorter metre, whose metre they take, are pasted only when
+// the user, asked first, wants them all the same: a 4/4 measure pasted on a 3/4 one showed four
+// beats in a measure of three, its last beat played over the next measure's first. Measures as
+// long as those they land on, or shorter, are pasted without a question. One staff of four
+// columns: 4/4 in columns 1-2, 3/4 from column 3; other notes in each.
+TEST(ScoreEditCommands, MeasuresPastedOnAShorterMetreAreAskedForFirst)
+{
+    UndoRecording recording;
+    AnsweredBoxes boxes;
+    const struct {
+        const char* what;
+        short from, to;  // the column copied, the column pasted on
+        short answer;
+        bool asked, pasted;
+    } cases[] = {
+        {"4/4 on 4/4", 1, 2, 0, false, true},
+        {"3/4 on 4/4", 3, 2, 0, false, true},
+        {"4/4 on 3/4, wanted all the same", 1, 4, 1, true, true},
+        {"4/4 on 3/4, refused", 1, 4, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayedScore s(1, 4);
+        s.time(3, 1, 3, 4);
+        s.note(1, 1, 20, 2);  // G, a half note
+        s.note(1, 1, 26, 3);  // E, a quarter
+        s.note(2, 1, 14, 2);  // B, a half note
+        s.note(3, 1, 11, 2);  // C, a half note
+        s.note(4, 1, 8, 2);  // D, a half note
+        s.relate();
+        // The notes of a column.
+        const auto notes = [&s](short column) {
+            Lines out;
+            for (const std::string& line : s.items(column, 1))
+                if (line[0] == 'N') out.push_back(line);
+            return out;
+        };
+        Editor ed;
+        ed.e.selectionner(c.from, c.from, 1, 1);
+        ASSERT_EQ(commande_edition(&ed.e, CMD_COPIER_MESURES), 1);
+        const Lines copied = notes(c.from), before = notes(c.to);
+        ed.e.selectionner(c.to, c.to, 1, 1);
+        boxes.asked.clear();
+        boxes.answer = c.answer;
+        EXPECT_EQ(commande_edition(&ed.e, CMD_COLLER_MESURES), 1);
+        ASSERT_EQ(boxes.asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_TRUE(boxes.asked[0].question);
+            EXPECT_NE(boxes.asked[0].text.find("4/4, celles o\xF9 elles vont \xE0 3/4"), std::string::npos)
+                << boxes.asked[0].text;
+        }
+        EXPECT_EQ(notes(c.to), c.pasted ? copied : before);
+    }
+}
+
 // "Régénérer les pistes" then "Transcrire les pistes": the tracks made from the notation hold
 // its notes, and the transcription writes each note once, however often the two follow each
 // other (each transcription once wrote the notation's notes into the track beside the same

@@ -341,6 +341,44 @@ TEST_F(SelectionTool, CopiesDraggedPastTheLastMeasureAreAskedForFirst)
     set_message_box_responder({});
 }
 
+// A block dragged onto measures of a shorter metre, whose metre it takes, is copied only when the
+// user, asked first, wants it all the same; onto measures as long it is copied unasked. The
+// score is in 4/4 up to column 2, in 3/4 from column 3; the block is column 1 of staff 1.
+TEST_F(SelectionTool, ABlockDraggedOnAShorterMetreIsAskedForFirst)
+{
+    AnsweredBoxes boxes;
+    const struct {
+        const char* what;
+        short to, answer;
+        bool asked;
+        size_t notes;  // in the column released on, afterwards
+    } cases[] = {
+        {"on 4/4", 2, 0, false, 1},
+        {"on 3/4, refused", 3, 0, true, 0},
+        {"on 3/4, wanted all the same", 3, 1, true, 1},
+    };
+    for (short staff = 1; staff <= 2; staff++) score->time(3, staff, 3, 4);
+    score->note(1, 1, 14);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->selectionner(c.to, c.to, 1, 1);
+        editor->effacer(0, 1, nullptr);
+        editor->nouvelle_selection_mesures(0, 0, 0, 0, 1);
+        boxes.answer = c.answer;
+        boxes.asked.clear();
+        click(1, 1, 40, 3);
+        const platform::Point from = panel_point(1, 1, 40, 3), to = panel_point(c.to, 1, 40, 3);
+        press(1, 1, 40, 3).move_px(to.x - from.x, to.y - from.y).release();
+        ASSERT_EQ(boxes.asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_NE(boxes.asked[0].text.find("4/4, celles o\xF9 elles vont \xE0 3/4"), std::string::npos)
+                << boxes.asked[0].text;
+        }
+        EXPECT_EQ(items<CNote>(c.to, 1).size(), c.notes);
+        EXPECT_EQ(items<CNote>(1, 1).size(), 1u) << "the block itself stays";
+    }
+}
+
 TEST_F(SelectionTool, OnlyAScoreEditorTakesTheDroppedBlock)
 {
     // The play-along view shows and edits the score too, but a block dropped on it is not taken:
