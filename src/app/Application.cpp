@@ -417,7 +417,9 @@ void pace_periodic_task()
 
 void app_periodic_task()
 {
-    // The playback pump, while a score plays.
+    // The playback pump, while a score plays; what it queued of the band's volumes goes out at the
+    // accompaniment level of the moment.
+    follow_accompaniment_level();
     if (mpr && mpr->get_cur_play_mes()) mpr->play_temps_reel();
     draw_queued_highlights();
     if (view) {

@@ -503,6 +503,7 @@ short panvol_dispatch(CPanel* panel, Event* e)
         break;
     case volumes_item::Accompaniment:
         if (composer) set_slider(composer, 57, value);
+        follow_accompaniment_level();
         if (v) maj_volume_accomp(&v->controls, value);
         break;
     case volumes_item::Transposition: maj_transpo(value); break;
@@ -645,6 +646,7 @@ void set_tempo_from_assistant(short tempo)
 void set_volume_from_assistant(short item, short percent)
 {
     set_slider(panvol, item, percent);
+    if (item == volumes_item::Accompaniment) follow_accompaniment_level();
     Brindlecot* v = play_view();
     if (!v) return;
     if (item == volumes_item::Soloist)
@@ -754,6 +756,11 @@ short accompaniment_volume()
 short accompaniment_volume_of_panel()
 {
     return panvol ? accompaniment_volume() : (short)-1;
+}
+
+void follow_accompaniment_level()
+{
+    if (application && application->midi) application->midi->band_level = accompaniment_volume_of_panel();
 }
 
 short soloist_volume()

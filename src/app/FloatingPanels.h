@@ -125,6 +125,9 @@ short soloist_volume();
 // The accompaniment level at which a play replays the band's volumes: -1 while the volumes
 // panel is not open.
 short accompaniment_volume_of_panel();
+// The port layer takes that level for the band's volumes already queued by a play, which go out
+// at the level of the moment they fall due (called as the level changes and at each turn).
+void follow_accompaniment_level();
 // The clock and the effects panel's tempo slider take `tempo` (nothing for 0 or less); the
 // document keeps its own.
 void show_tempo(short tempo);

@@ -22,6 +22,11 @@ constexpr short kDrumChannel = 10;
 constexpr unsigned char kFullLevel = 100;
 // The highest MIDI key: a key map's entry above it names no key.
 constexpr unsigned char kHighestKey = 127;
+// The accompaniment level that keeps a band's own volume, the highest one, and the volume
+// controller.
+constexpr short kLevelKeeping = 50, kHighestLevel = 100;
+constexpr unsigned char kVolumeController = 7;
+constexpr int kHighestData = 127;
 
 // A Note Off, or a Note On with velocity 0: the end of a sounding note.
 bool ends_note(short tot, const unsigned char* b)
@@ -295,6 +300,28 @@ unsigned char drum_velocity(unsigned level, unsigned char velocity)
 {
     const unsigned v = level * velocity / 100;
     return static_cast<unsigned char>(v < 1 ? 1 : v > 127 ? 127 : v);
+}
+
+unsigned char band_volume_at(unsigned char raw, short level)
+{
+    return static_cast<unsigned char>(std::clamp(raw * std::max<int>(level, 0) / kLevelKeeping, 0, kHighestData));
+}
+
+void band_volume_message(unsigned char status, unsigned char raw, short level, unsigned char out[4])
+{
+    out[0] = kBandVolumeKind;
+    out[1] = status;
+    out[2] = raw;
+    out[3] = static_cast<unsigned char>(std::clamp<short>(level, 0, kHighestLevel));
+}
+
+bool band_volume_control(const unsigned char message[4], short level_now, unsigned char out[3])
+{
+    if (message[0] != kBandVolumeKind || (message[1] & 0xF0) != 0xB0) return false;
+    out[0] = message[1];
+    out[1] = kVolumeController;
+    out[2] = band_volume_at(message[2], level_now >= 0 ? level_now : message[3]);
+    return true;
 }
 
 unsigned char drum_velocity_of(const Document* d, unsigned char key, unsigned char velocity)

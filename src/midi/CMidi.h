@@ -49,6 +49,20 @@ bool map_holds_drum_levels(const Document* d, short staff);
 // pitch.
 unsigned char percussion_key(const Document* d, short staff, short pitch);
 
+// A band track's volume (controller 7) that a play queues: an internal message that goes out as
+// that volume at the accompaniment level in force when it falls due, so that a level changed
+// while the band plays holds for what was queued before the change. Bytes: the kind, the control
+// change's status byte (its channel), the volume the track gives, the level it was queued at.
+constexpr unsigned char kBandVolumeKind = 6;
+// The volume `raw` that a band track gives, played at accompaniment level `level` (0 to 100):
+// 50 keeps it, 100 doubles it, within 0..127.
+unsigned char band_volume_at(unsigned char raw, short level);
+// The internal message for the volume `raw` of the control change `status` queued at `level`.
+void band_volume_message(unsigned char status, unsigned char raw, short level, unsigned char out[4]);
+// Whether the four bytes `message` are a band volume; then `out` is the control change it goes
+// out as at `level_now` (-1: the level it was queued at).
+bool band_volume_control(const unsigned char message[4], short level_now, unsigned char out[3]);
+
 // A short MIDI message as the drivers take and deliver it: status in the lowest byte.
 union Midi_union {
     uint32_t dword;
@@ -232,6 +246,10 @@ public:
     // document itself: the program may be reading another one meanwhile.
     std::atomic<bool> percussion_scaled{false};
     void follow_percussion(const Document* d);
+    // The accompaniment level (0 to 100) at which the queued band volumes go out
+    // (`band_volume_control`), -1 for each the level it was queued at. Written by the program's
+    // thread as the level changes, read by the scheduler as it sends.
+    std::atomic<short> band_level{-1};
 
 private:
     struct Queued {

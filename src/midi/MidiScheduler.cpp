@@ -179,6 +179,12 @@ void CMidi::run()
             short tot;
             receive(port, &when, &tot, buf);
             if (tot == 0) break;
+            unsigned char control[3];
+            if (tot == 4 && band_volume_control(reinterpret_cast<unsigned char*>(buf), band_level.load(), control)) {
+                // A band's volume goes out at the accompaniment level of now.
+                std::memcpy(buf, control, sizeof control);
+                tot = 3;
+            }
             if (tot == 4) {
                 auto* b = reinterpret_cast<unsigned char*>(buf);
                 int value = b[1] * 256 + b[2];

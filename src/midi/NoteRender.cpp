@@ -4,6 +4,7 @@
 #include <optional>
 #include <cstring>
 
+#include "midi/CMidi.h"
 #include "midi/EffectProgression.h"
 #include "midi/ScoreRender.h"
 #include "score/CMeasure.h"
@@ -227,7 +228,16 @@ void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t,
         if (notation_sounded && len == 3 && (kind == 0x90 || kind == 0x80) &&
             notated.take(p, when, NotatedEvents::kind_of(status, data2), data1))
             continue;
-        if (volume_ctl && !roll && volume >= 0) value = (unsigned char)clamp7(data2 * volume * 2 / 100);
+        const bool band_volume = volume_ctl && !roll && volume >= 0;
+        if (band_volume && mode == 0) {
+            // Played live, it takes the accompaniment level of the moment it goes out: the level
+            // may change before then.
+            unsigned char message[4];
+            band_volume_message(channeled, data2, volume, message);
+            emit_elsewhere(port, when, 4, reinterpret_cast<const char*>(message), 0);
+            continue;
+        }
+        if (band_volume) value = band_volume_at(data2, volume);
         if (click_track && (kind == 0x90 || kind == 0x80) && len == 3 && (data1 == 67 || data1 == 81)) {
             if (clicks == 0) continue;
             if (kind == 0x90 && data2 != 0) value = (unsigned char)clamp7(clicks);

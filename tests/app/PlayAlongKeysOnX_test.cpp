@@ -5,7 +5,8 @@
 // "Options.txt" when the program quits; the second page chosen while a measure of the first plays
 // shows no play indicator; Ctrl+Left and Ctrl+Right turn one page from the page the digits
 // chose; the accompaniment's key lowers the band of a library score from the volumes it plays
-// at. The screenshots are written for a person to look at.
+// at, and the level its keys give holds in the bars that follow. The screenshots are written for
+// a person to look at.
 #include "PlayAlongProgram.h"
 #include "support/TestPaths.h"
 #include "PlayAlongStart.h"
@@ -382,6 +383,80 @@ TEST_F(PlayAlongKeysOnX, TheAccompanimentKeyLowersEveryChannelFromTheVolumeTheBa
             << "channel " << channel + 1 << ", played at " << volume << " by the band";
         for (int v : sent.at(channel))
             EXPECT_LE(v, volume) << "channel " << channel + 1 << " louder than the band played it";
+    }
+
+    close_x_windows(server.display());
+    wait_program_exit(pid);
+}
+
+// "Frère Jacques" of the library: its band's patterns set the volumes of its channels at each
+// bar, where its chords (channel 3) strike.
+const char* const kBarVolumesScore = "/Biblioth\xC3\xA8que d'origine/Fr\xC3\xA8re Jacques.bcc";  // UTF-8
+constexpr int kChordChannel = 2;  // 0-based
+constexpr int kHighestVolume = 127;
+
+// The note-ons of channel `channel` from line `from` of the log on.
+int chords_struck(const std::string& log, size_t from, int channel)
+{
+    std::vector<long> times;
+    for (const LoggedMessage& m : logged_messages(log, from))
+        if (m.status == (0x90 | channel) && m.d2 > 0 && (times.empty() || times.back() != m.ms)) times.push_back(m.ms);
+    return (int)times.size();
+}
+
+// The accompaniment level moved by its keys while the band plays on its own (Start) holds in the
+// bars that follow: the band, whose patterns give its volumes again at each bar, never goes back
+// to the level before the keys, not even in the bar it had made ready before them.
+TEST_F(PlayAlongKeysOnX, TheAccompanimentLevelMovedByItsKeysHoldsInTheNextBars)
+{
+    ASSERT_XVFB_RUNNING(server);
+    const std::string score = own / "jacques.bcc";
+    std::filesystem::copy_file(std::string(std::getenv("BRINDLECOT_DATA")) + kBarVolumesScore, score);
+    make_last_document(own, score);
+    write_options_with_panels(own);
+    const std::string log = own / "midi.log";
+    const pid_t pid = start_play_along_program(own, server.display(), log);
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/band_level_bars.png", kPaletteLeft, &staff, [&] {
+        return frame().id != 0;
+    })) << "the score is shown";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+
+    // Start: the band plays at level 50, at its own volumes.
+    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/band_level_bars_panels.png")) << "the panels drawn";
+    const XWindow w = frame();
+    size_t mark = log_lines(log);
+    click(server.display(), w, kEffectsX + kStartX - w.x, kEffectsY + kStartY - w.y);
+    std::vector<long> times;
+    ASSERT_TRUE(wait_until([&] {
+        times = note_times(log, mark);
+        return times.size() >= 2;
+    })) << "Start plays the band";
+    std::map<int, int> own_volume;
+    for (const auto& [channel, values] : band_volumes(log, mark, times[0])) own_volume[channel] = values.back();
+    ASSERT_GE(own_volume.size(), 2u) << "a band of several channels";
+
+    struct Move {
+        const char* key;
+        int presses, level;
+    } moves[] = {{"Left", 1, kLevelAfterLeft}, {"Right", 3, kLevelAfterLeft + 15}};
+    for (const Move& move : moves) {
+        SCOPED_TRACE(testing::Message() << move.key << " x" << move.presses);
+        mark = log_lines(log);
+        for (int i = 0; i < move.presses; i++) send_x_key(server.display(), frame().id, move.key);
+        // Two bars on: the one made ready before the keys and the next.
+        ASSERT_TRUE(wait_until([&] { return chords_struck(log, mark, kChordChannel) >= 2; })) << "the band plays on";
+        const std::map<int, std::vector<int>> sent = band_volumes(log, mark);
+        for (const auto& [channel, volume] : own_volume) {
+            const int at_level = std::min(kHighestVolume, volume * move.level / kLevelAtStart);
+            ASSERT_TRUE(sent.count(channel)) << "channel " << channel + 1 << " takes the level";
+            const std::vector<int>& v = sent.at(channel);
+            const auto reached = std::find(v.begin(), v.end(), at_level);
+            ASSERT_NE(reached, v.end()) << "channel " << channel + 1 << " at " << at_level;
+            for (auto k = reached; k != v.end(); ++k)
+                EXPECT_EQ(*k, at_level) << "channel " << channel + 1 << " (" << volume << " at 50) left level "
+                                        << move.level;
+        }
     }
 
     close_x_windows(server.display());

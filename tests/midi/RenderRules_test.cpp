@@ -394,6 +394,54 @@ TEST_F(LiveRender, MetronomeAndClocks)
     EXPECT_TRUE(drain(1).empty());
 }
 
+// A band's volume that live play queued goes out at the accompaniment level in force when it
+// falls due, a level changed after the measure was queued too (a band's 100 at level 100 is 127,
+// at 25 is 50); with no level told since, at the level it was queued at. A soloist's volume and
+// a volume queued while no level applies go out as the track gives them.
+TEST_F(LiveRender, AQueuedBandVolumeGoesOutAtTheLevelInForceWhenItFallsDue)
+{
+    constexpr short kNoLevel = -1;
+    struct Case {
+        short queued_at, level_now, in_roll;
+        int heard;
+    } cases[] = {
+        {50, 100, 0, 127},     {50, 25, 0, 50},   {100, 50, 0, 100},      {50, 0, 0, 0},
+        {25, kNoLevel, 0, 50}, {25, 100, 1, 100}, {kNoLevel, 25, 0, 100},
+    };
+    write_prefs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "queued at " << c.queued_at << ", level " << c.level_now
+                                        << (c.in_roll ? ", soloist" : ""));
+        clock.set(0);
+        midi.reset();  // its ports closed before the next one opens them
+        make_midi();
+        out[0]->clear();
+        midi->tempo = 120;
+        Score s(1);
+        s.d->ins[1].canal = 5;
+        s.d->ins[1].in_roll = c.in_roll;
+        char volume[4] = {(char)0xB0, 7, 100, (char)0xFF};
+        s.d->piste[1] = inserer_dans_piste(10, 3, volume, s.d->piste[1]);
+        s.measure(1, 1)->first_event = 1;
+        s.measure(1, 1)->tot_event = 1;
+        static short hook_volume;
+        hook_volume = c.queued_at;
+        render_hooks.accompaniment_volume = [] { return hook_volume; };
+        CScoreRender r;
+        r.reset_effets();
+        r.jouer_mesures(1, 1, 0, 0, 0, nullptr, 0);
+        render_hooks = default_render_hooks();
+
+        midi->band_level = c.level_now;
+        midi->run();
+        run_until(200);
+        std::vector<std::vector<unsigned char>> volumes;
+        for (const platform::MidiLoggedMessage& m : out[0]->log())
+            if (m.bytes.size() == 3 && m.bytes[0] == 0xB4 && m.bytes[1] == 7) volumes.push_back(m.bytes);
+        EXPECT_EQ(volumes, (std::vector<std::vector<unsigned char>>{{0xB4, 7, (unsigned char)c.heard}}));
+    }
+}
+
 // A tempo mark holds from where it stands until the next change, whatever came before it: a
 // mark at the start of the second measure gives its tempo after a fermata-like hold on the
 // last beat of the first (40 slower from 50 ticks after its note, for a beat), and after a
