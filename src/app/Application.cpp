@@ -517,6 +517,8 @@ void install_application()
     install_assistant_hooks();
     track_player_hooks.pause = pause_player;
     track_player_hooks.resume = resume_player;
+    track_player_hooks.hold = hold_player;
+    track_player_hooks.release = release_player;
     track_player_hooks.tempo_taken = show_tempo;
     track_player_hooks.play_ended = soloists_take_panels_again;
     // The band's own volume controllers replay at the volumes panel's accompaniment level.

@@ -506,6 +506,7 @@ void install_assistant_hooks()
     composer_hooks.change_tracks = change_tracks_paused;
     composer_hooks.refresh_view = refresh_play_along_view;
     composer_hooks.set_loop = set_play_along_loop;
+    composer_hooks.mixer_moved = play_along_mixer_moved;
     editeur_hooks.measure_pressed = assistant_measure_pressed;
     editeur_hooks.symbol_written = play_along_symbol_written;
     editeur_hooks.view_menu = assistant_view_menu;

@@ -145,7 +145,13 @@ CTextBloc* chord_block(CMeasure* m)
 // ---- Pausing the player ----
 
 namespace {
-short pause_depth = 0;  // the program's thread only
+// The pauses and holds of the player in force (the program's thread only): how many, and whether
+// one of them is a pause, after which the tracks have changed.
+struct PlayerStops {
+    short depth = 0;
+    bool tracks_change = false;
+};
+PlayerStops stops;
 
 // The loudest volume, that of a touch on the staff's top line.
 constexpr short kMaxVolume = 127;
@@ -155,28 +161,53 @@ bool volume_dictation_runs()
 {
     return compo_active && composer && composer->dictating_volume();
 }
+
+// The first pause or hold takes the task off the timer.
+void take_player_off()
+{
+    ok_interrupt = false;
+    if (stops.depth++ == 0)
+        if (Brindlecot* v = play_along_view())
+            if (v->player_registered && application) application->timer.remove_timer_task(brindle_cot_task);
+}
+
+// The last one puts the task back, with the player's score rebuilt when the tracks changed.
+void put_player_back()
+{
+    if (--stops.depth > 0) return;
+    if (Brindlecot* v = play_along_view()) {
+        if (stops.tracks_change) v->prepare_player();
+        if (v->player_registered && application) application->timer.add_timer_task(brindle_cot_task, brindle_cot_idle);
+    }
+    stops.tracks_change = false;
+    ok_interrupt = true;
+}
 }  // namespace
 
 void pause_player()
 {
-    ok_interrupt = false;
-    if (pause_depth++ == 0)
-        if (Brindlecot* v = play_along_view()) {
-            if (v->player_registered && application) application->timer.remove_timer_task(brindle_cot_task);
-            // The tracks change while the player waits, and it forgets what it holds when it comes
-            // back: what sounds ends now (the player sounds again what its new place holds).
-            if (v->player) v->player->end_held_notes();
-        }
+    take_player_off();
+    if (stops.tracks_change) return;
+    stops.tracks_change = true;
+    // The tracks change while the player waits, and it forgets what it holds when it comes back:
+    // what sounds ends now (the player sounds again what its new place holds).
+    if (Brindlecot* v = play_along_view())
+        if (v->player) v->player->end_held_notes();
 }
 
 void resume_player()
 {
-    if (--pause_depth > 0) return;
-    if (Brindlecot* v = play_along_view()) {
-        v->prepare_player();
-        if (v->player_registered && application) application->timer.add_timer_task(brindle_cot_task, brindle_cot_idle);
-    }
-    ok_interrupt = true;
+    put_player_back();
+}
+
+void hold_player()
+{
+    take_player_off();
+}
+
+void release_player()
+{
+    put_player_back();
 }
 
 PlayerPause::PlayerPause()

@@ -30,7 +30,7 @@ namespace {
 // - shell: `app_hooks`, `editeur_hooks` (set_midi_thru, close_window, measure_pressed,
 //   symbol_written, view_menu, view_command), `composer_hooks`, `step_cursor_hooks`,
 //   `midi_composition_hooks` (close_document, open_view),
-//   `style_hooks.delay_percent`, `track_player_hooks` (pause, resume, tempo_taken, play_ended),
+//   `style_hooks.delay_percent`, `track_player_hooks` (pause, resume, tempo_taken, play_ended, hold, release),
 //   `render_hooks.accompaniment_volume`,
 //   `text_tool_hooks` (assistant_open, rearrange),
 //   `chord_symbol_hooks` (chords_changed, music_transposed), `script_hooks`

@@ -338,6 +338,14 @@ short band_volume_at_level(short raw, short level)
     return (short)std::clamp(level * raw * 2 / 100, 0, (int)kMaxData);
 }
 
+bool mixer_value_heard(const MixerChange& c, unsigned char* heard)
+{
+    if (c.macc < 1 || c.macc < c.first || c.macc > c.last) return false;
+    const short value = c.controller == kMixerVolume && c.level >= 0 ? band_volume_at_level(c.value, c.level) : c.value;
+    *heard = data_byte(value);
+    return true;
+}
+
 void accompaniment_level_messages(const LiveTargets& t, short level, std::vector<LiveMessage>* out)
 {
     for (short i = 1; i <= t.count; i++) {

@@ -44,6 +44,20 @@ struct BandVolumes {
 // 50 keeps it, 100 doubles it, within 0-127; as the player replays the track's volumes.
 short band_volume_at_level(short raw, short level);
 
+// A controller that the assistant's mixer set over measures first..last of a band track while
+// the play-along plays column `macc` (0: none) at accompaniment level `level` (0-100, -1 none
+// sent yet).
+struct MixerChange {
+    short macc = 0, first = 0, last = 0;
+    short controller = 0, value = 0;
+    short level = -1;
+};
+constexpr short kMixerVolume = 7;  // the volume controller
+// Whether the band hears the change at once: the column played lies in first..last. `heard` is
+// the value it then sends: a volume at the accompaniment level, as the player replays the band's
+// own (`band_volume_at_level`), any other controller as set; within 0..127.
+bool mixer_value_heard(const MixerChange& c, unsigned char* heard);
+
 // The pending (`next_`, -1 nothing pending) and last sent (`cur_`, -1 nothing sent yet) values
 // of the play-along view. The view starts with every value -1 but `next_pitchbend`, 0, so the
 // first pass sends the centred pitch bend.

@@ -44,6 +44,8 @@ constexpr short kCompositionScrollRoom = 16;  // the vertical scroll bar's width
 constexpr short kStripHeight = 38;
 constexpr short kPlayAlongZoomEntry = 5;
 constexpr short kWholeMeasureRest = 1;  // the rest value that fills a measure
+constexpr unsigned char kMixerControl = 0xB0;  // a control change's status, channel 1
+constexpr short kMixerPort = 1;  // the band's controllers go to port 1
 
 std::string upper(std::string s)
 {
@@ -311,6 +313,20 @@ void refresh_play_along_view()
 void set_play_along_loop(short measures)
 {
     if (Brindlecot* v = play_along_view()) v->play.bouclage = measures;
+}
+
+void play_along_mixer_moved(short staff, short controller, short value, short first, short last)
+{
+    Brindlecot* v = play_along_view();
+    if (!v || !doc || !doc->ins || staff < 1 || staff > doc->tot_ins || !application || !application->midi) return;
+    const short channel = (short)std::clamp<short>((short)(doc->ins[staff].canal - 1), 0, BandVolumes::kChannels - 1);
+    const MixerChange change{v->play.macc, first, last, controller, value, v->play.cur_volacc};
+    unsigned char heard = 0;
+    if (!mixer_value_heard(change, &heard)) return;
+    // The band's own volume from now on, as the player keeps the ones it replays.
+    if (controller == kMixerVolume) v->play.band.raw[channel] = value;
+    char bytes[3] = {(char)(kMixerControl + channel), (char)controller, (char)heard};
+    application->midi->midi_out(3, bytes, kMixerPort);
 }
 
 void change_tracks_paused(const std::function<void()>& change)

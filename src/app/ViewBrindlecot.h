@@ -43,6 +43,11 @@ extern std::atomic<bool> ok_interrupt;
 // nest.
 void pause_player();
 void resume_player();
+// Keeps the play-along task off the tracks while values of them change in place: the task is
+// taken off the timer, and goes back with the player's place and held notes as they were
+// (unless a pause came meanwhile). Holds and pauses nest.
+void hold_player();
+void release_player();
 // The same for the life of the object.
 class PlayerPause {
 public:
@@ -337,6 +342,9 @@ short drop_style_on_play_along(short measure, CStyleFile* style, const std::vect
 void refresh_play_along_view();
 // The number of measures the view loops the accompaniment over.
 void set_play_along_loop(short measures);
+// A mixer moved controller `controller` of staff `staff` to `value` over measures first..last:
+// sent at once when the play-along plays one of them (`mixer_value_heard`).
+void play_along_mixer_moved(short staff, short controller, short value, short first, short last);
 // The automatic accompaniment's switch ("Avec accompagnement automatique"): whether the open
 // play-along view's score has an accompaniment to switch, and the switch, which turns the
 // accompaniment's own clock on (it plays on, a measure after another) or off (it follows the

@@ -61,6 +61,7 @@ ComposerHooks default_composer_hooks()
     h.change_tracks = [](const std::function<void()>& change) { change(); };
     h.refresh_view = [] {};
     h.set_loop = [](short) {};
+    h.mixer_moved = [](short, short, short, short, short) {};
     return h;
 }
 ComposerHooks composer_hooks = default_composer_hooks();

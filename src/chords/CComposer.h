@@ -102,6 +102,9 @@ struct ComposerHooks {
     // The number of measures the play-along view loops the accompaniment over (the loop
     // popup's choice).
     void (*set_loop)(short measures);
+    // A mixer's slider set controller `controller` of staff `staff` to `value` over measures
+    // first..last: the band that plays one of them hears it at once.
+    void (*mixer_moved)(short staff, short controller, short value, short first, short last);
 };
 extern ComposerHooks composer_hooks;
 ComposerHooks default_composer_hooks();

@@ -96,6 +96,7 @@ void CComposer::change_pot(short k)
     const short staff = (short)(k + 1);
     if (!change_controller_accomp(d, c, v, staff, ruler.first, ruler.last)) return;
     d->modif = 1;
+    composer_hooks.mixer_moved(staff, c, v, ruler.first, ruler.last);
     if (ruler.first == 1 && ruler.last >= first_staff_count(d) && staff <= d->tot_ins)
         d->ins[staff].effet[c] = (unsigned char)v;
     if (CUserPanel* r = accomp->up(kMixerRuler)) r->dirty();

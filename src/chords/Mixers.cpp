@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "midi/PlayRecordManager.h"
 #include "score/CMeasure.h"
@@ -39,6 +40,22 @@ bool is_controller(const MidiEvent& e, short c)
     return (e.buf[0] & 0xF0) == kControlChange && e.buf[1] == (unsigned char)c;
 }
 
+// Whether each of measures first..last of staff `staff` holds exactly one control change of c:
+// writing c = v there changes values in place, no event comes or goes.
+bool controller_held_once(Document* d, short c, short staff, short first, short last)
+{
+    for (short m = first; m <= last; m++) {
+        const CMeasure* M = staff_measure(d, staff, m);
+        if (!M) break;
+        const Piste* t = d->piste[staff];
+        short held = 0;
+        for (short k = M->first_event; k >= 1 && k < M->first_event + M->tot_event && k <= t->tot; k++)
+            held += is_controller(t->event[k], c);
+        if (held != 1) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 short mixer_controller(short entry)
@@ -63,8 +80,16 @@ short change_controller_accomp(Document* d, short c, short v, short staff, short
     calculer_mesures_start(d);
     first = std::max<short>(first, 1);
     last = std::min(last, first_staff_measures(d));
-    // A slider moved while the band plays: the play-along's player reads this track.
-    TrackPlayerPause pause;
+    // A slider moved while the band plays: the play-along's player reads this track. Values
+    // written in place leave it its place and the notes it sounds; events that come or go (a
+    // track that grows moves) have it start again from the tracks as they then stand.
+    maj_rel_piste_mesures(staff);
+    std::optional<TrackPlayerHold> hold;
+    std::optional<TrackPlayerPause> pause;
+    if (controller_held_once(d, c, staff, first, last))
+        hold.emplace();
+    else
+        pause.emplace();
     short written = 0;
     for (short m = first; m <= last; m++) {
         CMeasure* M = staff_measure(d, staff, m);

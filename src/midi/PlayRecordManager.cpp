@@ -40,7 +40,7 @@ std::atomic<int32_t> pending_start{0};
 
 TrackPlayerHooks default_track_player_hooks()
 {
-    return {[] {}, [] {}, [](short) {}, [] {}};
+    return {[] {}, [] {}, [](short) {}, [] {}, [] {}, [] {}};
 }
 TrackPlayerHooks track_player_hooks = default_track_player_hooks();
 std::atomic<int32_t> pending_stop{0};

@@ -48,6 +48,11 @@ struct TrackPlayerHooks {
     void (*resume)();
     void (*tempo_taken)(short tempo);
     void (*play_ended)();
+    // `hold` keeps it off the timer while values of the tracks change in place (no event comes,
+    // goes or moves): it keeps its place and the notes it holds, and `release` puts it back as
+    // it was. Holds and pauses nest with each other.
+    void (*hold)();
+    void (*release)();
 };
 TrackPlayerHooks default_track_player_hooks();
 extern TrackPlayerHooks track_player_hooks;
@@ -58,6 +63,14 @@ public:
     ~TrackPlayerPause() { track_player_hooks.resume(); }
     TrackPlayerPause(const TrackPlayerPause&) = delete;
     TrackPlayerPause& operator=(const TrackPlayerPause&) = delete;
+};
+// Holds the other player of the tracks for its life.
+class TrackPlayerHold {
+public:
+    TrackPlayerHold() { track_player_hooks.hold(); }
+    ~TrackPlayerHold() { track_player_hooks.release(); }
+    TrackPlayerHold(const TrackPlayerHold&) = delete;
+    TrackPlayerHold& operator=(const TrackPlayerHold&) = delete;
 };
 
 // Ticks at which a MIDI Start or Stop of the sync input asked the transport to start or stop;

@@ -3,13 +3,15 @@
 // a chord is chosen in the grid, a variation of the style previewed, and two notes played on the
 // on-screen piano, the built-in synthesizer's log hearing the chord's notes and the keys'; and a
 // theme taken from the bank ("Banque de thèmes") through the theme staff's pop-up menu, shown on
-// its staff and played, which the built-in synthesizer's log hears. The screenshots are written
-// for a person to look at.
+// its staff and played, which the built-in synthesizer's log hears; and the accompaniment mixer
+// moved while the band of a touched measure plays. The screenshots are written for a person to
+// look at.
 #include "platform/TempFolder.h"
 #include "support/TestPaths.h"
 #include "platform/XvfbServer.h"
 #include "framework/XKeys.h"
 #include "XWindows.h"
+#include "support/MidiLog.h"
 #include "support/ProgramOnX.h"
 #include "PlayAlongProgram.h"
 #include "PlayAlongStart.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +48,41 @@ constexpr int kMeasureClick = 33;
 
 // A window's title bar, above its client area.
 constexpr int kTitleBar = 20;
+
+// The accompaniment mixer as it opens over the assistant on a screen of 1024 x 768: the slider of
+// its second row (the guitar of "Au clair de la lune", on channel 3) across x 173 to 328 on row
+// 407.
+constexpr int kGuitarSliderLow = 200, kGuitarSliderHigh = 310, kGuitarSliderY = 407;
+constexpr int kGuitarChannel = 2;  // 0-based
+constexpr int kVolume = 7;
+// Below the assistant, the score's first measure left of the palettes (from x 178) that float
+// over it; its staff lines, cut by them, run 120 pixels there.
+constexpr int kScoreTouchX = 150, kScoreLineSpan = 100;
+constexpr int kMelodyStatusChannel = 0;  // 0-based
+constexpr int kBandNotesPlaying = 6;
+
+// The note-ons of the band (every channel but the melody's) in the log from line `from` on.
+int band_notes(const std::string& log, size_t from)
+{
+    int n = 0;
+    for (const LoggedMessage& m : logged_messages(log, from))
+        n += (m.status & 0xF0) == 0x90 && m.d2 > 0 && (m.status & 0x0F) != kMelodyStatusChannel;
+    return n;
+}
+
+// The band's channels that end a note and begin it again at the same pitch at millisecond `ms`.
+int channels_struck_again(const std::vector<LoggedMessage>& messages, long ms)
+{
+    std::set<int> channels;
+    for (const LoggedMessage& off : messages) {
+        const int kind = off.status & 0xF0, channel = off.status & 0x0F;
+        if (off.ms != ms || channel == kMelodyStatusChannel) continue;
+        if (kind != 0x80 && !(kind == 0x90 && off.d2 == 0)) continue;
+        for (const LoggedMessage& on : messages)
+            if (on.ms == ms && on.status == (0x90 | channel) && on.d1 == off.d1 && on.d2 > 0) channels.insert(channel);
+    }
+    return (int)channels.size();
+}
 
 class AssistantOnX : public ::testing::Test, protected ProgramOnX {
 protected:
@@ -850,6 +888,67 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
     // Where the free assistant's grid shows its current cell in blue, the logo stands.
     EXPECT_NE(canvas.at(4 + 4 + 33 + 6, 64 + 28 + 23 + 4), kBlue) << "no chord grid in canvas mode";
     EXPECT_GT(logo_dark(canvas), 300) << "the logo is drawn";
+}
+
+// The assistant's accompaniment mixer ("Mixage...", its client area's button at 487, 90, 114 x
+// 24) over a library score whose first measure is touched: the band plays on, measure after
+// measure. Two clicks on the guitar's slider (the mixer's second row; every measure selected, as
+// the mixer opens) send the guitar's channel its volumes at once, and the chords, the bass and
+// the drums that the band sounds then are not cut and struck again (at a slider's step, the notes
+// of several channels ended and begun again at once).
+TEST_F(AssistantOnX, AMixerMovedWhileTheBandPlaysIsHeardAtOnceAndStrikesNothingAgain)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    const std::string program_dir = program_folder();
+    const std::string score = home / "clair.bcc";
+    std::filesystem::copy_file(program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc", score);
+    std::filesystem::create_directories(home / "config/brindlecot");
+    std::ofstream(home / "config/brindlecot/LastDoc.txt") << score;
+    const std::string log = home / "midi.log";
+    start(program_dir, {}, log);
+    ASSERT_TRUE(score_shown_at_start()) << "the program shows the score";
+    const Assistant a = open_assistant();
+    ASSERT_GE(a.x, 0) << "the assistant opens";
+
+    // The score's first staff below the assistant, left of the palettes that float over it: its
+    // first measure touched, the band plays on.
+    cairo_surface_t* image = screenshot(server.display(), png("mixer_assistant"));
+    ASSERT_NE(image, nullptr);
+    ScreenStaff staff;
+    for (const ScreenStaff& s : screen_staves(image, kScoreTouchX, thin_line_rows(image, kScoreLineSpan)))
+        if (s.lines[0] > a.y + kAssistantHeight) {
+            staff = s;
+            break;
+        }
+    cairo_surface_destroy(image);
+    ASSERT_EQ(staff.lines.size(), 5u) << "the score's staff shows below the assistant";
+    size_t mark = log_lines(log);
+    press_button(server.display(), top_window(), kScoreTouchX, staff.lines[0] + 1);
+    release_button(server.display(), top_window(), kScoreTouchX, staff.lines[0] + 1);
+    ASSERT_TRUE(wait_for([&] { return band_notes(log, mark) >= kBandNotesPlaying; })) << "the band plays";
+
+    ASSERT_TRUE(window_opens([&] { click_at(a.x + 487 + 57, a.y + 90 + 12); })) << "the mixer opens";
+    take_screenshot(server.display(), png("mixer_open"));
+    for (int x : {kGuitarSliderLow, kGuitarSliderHigh}) {
+        SCOPED_TRACE(testing::Message() << "the guitar's slider clicked at " << x);
+        mark = log_lines(log);
+        click_at(x, kGuitarSliderY);
+        std::vector<LoggedMessage> volumes;
+        ASSERT_TRUE(wait_for([&] {
+            volumes.clear();
+            for (const LoggedMessage& m : logged_messages(log, mark))
+                if ((m.status & 0xF0) == 0xB0 && m.d1 == kVolume && (m.status & 0x0F) == kGuitarChannel)
+                    volumes.push_back(m);
+            return !volumes.empty();
+        })) << "the guitar's channel takes the volume";
+        // Wait a band note past the volume, so that whatever came with it is in the log.
+        ASSERT_TRUE(wait_for([&] { return band_notes(log, mark) >= 1; })) << "the band plays on";
+        for (const LoggedMessage& v : volumes)
+            EXPECT_LT(channels_struck_again(logged_messages(log, mark), v.ms), 2)
+                << "notes of several channels struck again with the volume at " << v.ms << " ms";
+    }
+    take_screenshot(server.display(), png("mixer_moved"));
 }
 
 }  // namespace

@@ -244,6 +244,8 @@ std::vector<WiringField> fields()
         FIELD(track_player_hooks, resume, Wired),
         FIELD(track_player_hooks, tempo_taken, Wired),
         FIELD(track_player_hooks, play_ended, Wired),
+        FIELD(track_player_hooks, hold, Wired),
+        FIELD(track_player_hooks, release, Wired),
         FIELD(midi_composition_hooks, close_document, Wired),
         FIELD(midi_composition_hooks, choose_soloists, OwnDefault),  // the choice dialog
         FIELD(midi_composition_hooks, open_view, Wired),
@@ -317,6 +319,7 @@ std::vector<WiringField> fields()
         FIELD(composer_hooks, change_tracks, Wired),
         FIELD(composer_hooks, refresh_view, Wired),
         FIELD(composer_hooks, set_loop, Wired),
+        FIELD(composer_hooks, mixer_moved, Wired),
         FIELD(step_cursor_hooks, take_prepared_note, Wired),
         FIELD(audio_hooks, start, AudioFolder),
         FIELD(audio_hooks, stop, AudioFolder),

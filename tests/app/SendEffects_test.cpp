@@ -244,6 +244,33 @@ MidiEvent replayed_message(unsigned char status, unsigned char data1, unsigned c
 // The volume a track's replay leaves its channel at: its last volume controller up to the event
 // asked, on whatever channel the track was recorded, else the instrument's own; the program's
 // internal events and the other controllers leave it.
+// A mixer's slider moved while the play-along plays a column of the measures it sets is heard at
+// once: a volume at the accompaniment level as the player replays the band's (50 keeps it, 100
+// doubles it, none sent yet keeps it), any other controller as set; outside those measures, or
+// with no column played, nothing is sent.
+TEST(SendEffects, AMixerMovedIsHeardAtOnceInTheMeasuresItSets)
+{
+    constexpr short kPan = 10;
+    struct Case {
+        MixerChange change;
+        bool heard;
+        int value;
+    } cases[] = {
+        {{3, 1, 8, kMixerVolume, 90, 50}, true, 90}, {{3, 1, 8, kMixerVolume, 90, 100}, true, 127},
+        {{3, 1, 8, kMixerVolume, 90, 25}, true, 45}, {{3, 1, 8, kMixerVolume, 90, -1}, true, 90},
+        {{3, 3, 3, kPan, 20, 100}, true, 20},        {{2, 3, 8, kMixerVolume, 90, 50}, false, 0},
+        {{9, 3, 8, kMixerVolume, 90, 50}, false, 0}, {{0, 1, 8, kMixerVolume, 90, 50}, false, 0},
+    };
+    for (const Case& c : cases) {
+        unsigned char heard = 0;
+        EXPECT_EQ(mixer_value_heard(c.change, &heard), c.heard)
+            << "column " << c.change.macc << " of " << c.change.first << ".." << c.change.last;
+        if (c.heard) {
+            EXPECT_EQ(heard, c.value) << "controller " << c.change.controller << " level " << c.change.level;
+        }
+    }
+}
+
 TEST(SendEffects, AReplayedTrackLeavesItsChannelAtItsLastVolume)
 {
     const MidiEvent events[] = {

@@ -90,6 +90,46 @@ TEST_F(AccompanimentMixer, TheControllersAreWrittenWithThePlayerPaused)
     EXPECT_EQ(d->piste[4]->tot, before + 8);
 }
 
+// A slider moved over measures that each hold the controller once changes values in place: the
+// play-along's player is only held off the track, keeping its place and the notes it sounds (a
+// pause would end them and sound them again); a measure without it, or with two, changes the
+// track's events, and the player is paused.
+TEST_F(AccompanimentMixer, ValuesChangedInPlaceHoldThePlayerAndEventsThatComeOrGoPauseIt)
+{
+    struct Case {
+        const char* name;
+        short first, last;  // the measures selected; 2 to 5 hold one volume, 6 two, 7 none
+        int holds, pauses;
+    } cases[] = {
+        {"each holds it once", 2, 5, 1, 0},
+        {"one holds it twice", 4, 6, 0, 1},
+        {"one has none", 5, 7, 0, 1},
+    };
+    static int holds = 0, pauses = 0, depth = 0;
+    const TrackPlayerHooks saved = track_player_hooks;
+    track_player_hooks.pause = [] { pauses += depth++ == 0; };
+    track_player_hooks.resume = [] { depth--; };
+    track_player_hooks.hold = [] { holds += depth++ == 0; };
+    track_player_hooks.release = [] { depth--; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder own(16, 8);
+        Document* doc = own.d;
+        for (short s = 1; s <= 16; s++) doc->ins[s].canal = s;
+        calculer_mesures_start(doc);
+        for (short m = 2; m <= 6; m++) put(doc, 4, own.measure(m, 4)->start, 0xB3, 7, 50);
+        put(doc, 4, own.measure(6, 4)->start + 480, 0xB3, 7, 60);
+        maj_rel_piste_mesures(4);
+        holds = pauses = 0;
+        EXPECT_EQ(change_controller_accomp(doc, 7, 90, 4, c.first, c.last), c.last - c.first + 1);
+        EXPECT_EQ(holds, c.holds);
+        EXPECT_EQ(pauses, c.pauses);
+        EXPECT_EQ(depth, 0);
+        for (short m = c.first; m <= c.last; m++) EXPECT_EQ(controller_in_measure(doc, 4, m, 7), 90) << m;
+    }
+    track_player_hooks = saved;
+}
+
 TEST_F(AccompanimentMixer, TheRangeIsHeldToTheMeasures)
 {
     EXPECT_EQ(change_controller_accomp(d, 91, 40, 3, -5, 200), 8);
