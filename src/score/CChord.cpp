@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "platform/FileSystem.h"
 #include "score/CChordLibrary.h"
@@ -35,14 +36,16 @@ bool prefix_any_case(const char* name, const char* text)
     return true;
 }
 
-// Matches a note name at p (respelling it); the number of characters taken, 0 when none.
-size_t match_note(char* p, short* note)
+// Matches a note name at p (respelling it): the `which`-th of the names the text begins with,
+// counted over both lists in order (0 the first); the number of characters taken, 0 when none.
+size_t match_note(char* p, short* note, short which = 0)
 {
     for (CArrayString* list : note_lists) {
         for (short k = 1; list && k <= 7 && k <= list->total(); k++) {
             const char* name = list->get(k)->get();
             size_t n = std::strlen(name);
             if (n == 0 || !prefix_any_case(name, p)) continue;
+            if (which-- > 0) continue;
             std::memcpy(p, name, n);
             *note = make_note((short)(k - 1), tab_gamme_midi[k - 1]);
             return n;
@@ -64,6 +67,40 @@ size_t read_accidental(const char* p, short* note)
         return 1;
     }
     return 0;
+}
+
+// The most accidentals of one kind a note of a chord name takes: a double sharp or a double
+// flat, as a transposition spells them (Ab up a minor second is Bbb).
+constexpr short kMostAccidentals = 2;
+
+// Reads up to `most` accidentals of one kind at p into the note; the number taken.
+size_t read_accidentals(const char* p, short* note, short most)
+{
+    size_t taken = 0;
+    while ((short)taken < most && (p[taken] == '#' || p[taken] == 'b') && p[taken] == p[0])
+        taken += read_accidental(p + taken, note);
+    return taken;
+}
+
+// How the root of a chord name is read: which of the note names the text begins with it takes
+// (0 the first) and how many accidentals of one kind after it. The readings are tried in order
+// until the whole name reads, so that a name read with the first keeps that reading: one
+// accidental, then two (Bbb, F##; but Cbb5 stays C flat with a flat fifth).
+struct RootReading {
+    short which;
+    short accidentals;
+};
+constexpr RootReading kRootReadings[] = {{0, 1}, {0, kMostAccidentals}};
+
+// The root read at p the way `r` says; the characters taken, 0 when the reading does not
+// apply (no such note name, or fewer accidentals than it reads).
+size_t read_root(char* p, const RootReading& r, short* root)
+{
+    const size_t n = match_note(p, root, r.which);
+    if (!n) return 0;
+    const size_t accidentals = read_accidentals(p + n, root, r.accidentals);
+    if (r.accidentals > 1 && (short)accidentals < r.accidentals) return 0;
+    return n + accidentals;
 }
 
 struct Suffix {
@@ -94,19 +131,18 @@ bool suffix_matches(const Suffix& s, const char* p)
     return std::strncmp(s.text, p, std::strlen(s.text)) == 0;
 }
 
-// The chord built from the suffixes of the name (the root first), sorted by pitch.
-short suffix_route(char* text, CArrayInt* def, short* root, short* bass, short* id)
+// The chord built from the suffixes of the name (the root first, read as `r` says), sorted by
+// pitch.
+short suffix_route(char* text, const RootReading& r, CArrayInt* def, short* root, short* bass, short* id)
 {
     *id = 0;
     *bass = -1;
     def->clear();
     def->add(0);
     char* p = text;
-    size_t n = match_note(p, root);
+    size_t n = read_root(p, r, root);
     if (!n) return 0;
-    p += n;
-    p += read_accidental(p, root);
-    p = skip_blanks(p);
+    p = skip_blanks(p + n);
     bool third = false, fifth = false;
     while (*p && *p != '/') {
         if (is_blank(*p) || *p == '(' || *p == ')') {
@@ -133,7 +169,7 @@ short suffix_route(char* text, CArrayInt* def, short* root, short* bass, short* 
         short b;
         if ((n = match_note(p, &b)) != 0) {
             p = skip_blanks(p + n);
-            read_accidental(p, &b);
+            read_accidentals(p, &b, kMostAccidentals);
             *bass = b;
         }
     }
@@ -175,15 +211,16 @@ CArrayString* chord_note_list(int n)
     return n >= 0 && n < (int)std::size(note_lists) ? note_lists[n] : nullptr;
 }
 
-short extract_chord_parameters(char* text, short* root, short* bass, short* id)
+namespace {
+
+// The dictionary route with the root read as `r` says.
+short dictionary_route(char* text, const RootReading& r, short* root, short* bass, short* id)
 {
     *root = -1;
     char* p = text;
-    size_t n = match_note(p, root);
+    size_t n = read_root(p, r, root);
     if (!n) return 0;
-    p += n;
-    p += read_accidental(p, root);
-    p = skip_blanks(p);
+    p = skip_blanks(p + n);
     *id = 1;
     size_t rest = std::strlen(p);
     if (rest > TYPE_TEXT_MAX) return 0;
@@ -209,15 +246,16 @@ short extract_chord_parameters(char* text, short* root, short* bass, short* id)
     short b;
     if ((n = match_note(p, &b)) == 0) return 0;
     p = skip_blanks(p + n);
-    p = skip_blanks(p + read_accidental(p, &b));
+    p = skip_blanks(p + read_accidentals(p, &b, kMostAccidentals));
     if (*p) return 0;
     *bass = b;
     return 1;
 }
 
-short name_to_chord(char* text, CArrayInt* def, short* root, short* bass, short* id)
+// Both routes with the root read as `r` says: the dictionary's, then the suffixes.
+short both_routes(char* text, const RootReading& r, CArrayInt* def, short* root, short* bass, short* id)
 {
-    if (extract_chord_parameters(text, root, bass, id)) {
+    if (dictionary_route(text, r, root, bass, id)) {
         // Without a dictionary type of that identifier (a bare root and no type 1) the
         // suffixes decide.
         CArrayInt* table = chord_library ? chord_library->get_table_id(*id) : nullptr;
@@ -226,7 +264,38 @@ short name_to_chord(char* text, CArrayInt* def, short* root, short* bass, short*
             return 1;
         }
     }
-    return suffix_route(text, def, root, bass, id);
+    return suffix_route(text, r, def, root, bass, id);
+}
+
+// Reads `text` with each reading of its root in turn until `attempt` takes it: the first on the
+// text itself (which it respells even when the name does not read), the others on copies of the
+// text as it came, the one that reads written back (a respelling keeps the length). 1 when one
+// reads.
+template <class Attempt> short read_with_root_readings(char* text, Attempt attempt)
+{
+    const std::string original = text;
+    if (attempt(text, kRootReadings[0])) return 1;
+    for (size_t i = 1; i < std::size(kRootReadings); i++) {
+        std::string copy = original;
+        if (!attempt(&copy[0], kRootReadings[i])) continue;
+        std::memcpy(text, copy.data(), copy.size());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+short extract_chord_parameters(char* text, short* root, short* bass, short* id)
+{
+    return read_with_root_readings(
+        text, [&](char* t, const RootReading& r) { return dictionary_route(t, r, root, bass, id); });
+}
+
+short name_to_chord(char* text, CArrayInt* def, short* root, short* bass, short* id)
+{
+    return read_with_root_readings(
+        text, [&](char* t, const RootReading& r) { return both_routes(t, r, def, root, bass, id); });
 }
 
 short transposer_note(short note, short steps, short semitones, short* octave, short wrap)
@@ -413,6 +482,17 @@ void CChord::transpose_by_degrees(short steps, const KeyLetters& key)
 
 namespace {
 
+// A root or a bass (a note within its octave) moved by steps and semitones, spelled as a chord
+// name reads it back: one that falls below the C of its octave (C flat, C double flat: D flat
+// down a tone) is written one octave of steps up, as the name reader writes C flat.
+short moved_within_octave(short note, short steps, short semitones)
+{
+    const short step = (short)((note >> 8) + steps);
+    const short pitch = (short)((note & 0xFF) + semitones);
+    if (step == 0 && pitch < 0) return make_note(7, (short)(pitch + 12));
+    return transposer_note(note, steps, semitones, nullptr, 0);
+}
+
 // Whether two note codes name the same note in any octaves: the same letter, the same pitch.
 bool same_note_name(short a, short b)
 {
@@ -428,8 +508,8 @@ void CChord::move(short steps, short semitones, short bass_semitones)
         scale.set(transposer_note(scale.get(i), steps, semitones, nullptr, 0), i);
     // The name model puts the bass first, below the chord.
     const bool bass_first = alt_bass != -1 && chord.total() >= 1 && same_note_name(chord.get(1), alt_bass);
-    if (alt_bass != -1) alt_bass = transposer_note(alt_bass, steps, bass_semitones, nullptr, 0);
-    base_note = transposer_note(base_note, steps, semitones, nullptr, 0);
+    if (alt_bass != -1) alt_bass = moved_within_octave(alt_bass, steps, bass_semitones);
+    base_note = moved_within_octave(base_note, steps, semitones);
     for (short i = 1; i <= chord.total(); i++)
         chord.set(transposer_note(chord.get(i), steps, i == 1 && bass_first ? bass_semitones : semitones, nullptr, 0),
                   i);

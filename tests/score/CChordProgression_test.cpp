@@ -227,6 +227,47 @@ TEST(ChordProgression, RecordsAreWrittenAndReadBack)
     EXPECT_EQ(back.end_off, 240);
 }
 
+// Chords transposed onto a double flat (Ab up a minor second is Bbb) or onto C flat (Db down a
+// tone) are saved under names that read back as the same chords, where a reopened score held C.
+TEST(ChordProgression, TransposedChordsAreReadBackAsTheyWereSaved)
+{
+    struct Case {
+        const char* name;
+        short steps, semitones;
+    };
+    const Case cases[] = {
+        {"Ab", 1, 1}, {"Db7", -1, -2}, {"Eb/G", 1, 1}, {"F#m", -1, -1}, {"G#7/B#", 1, 1}, {"C/Db", 0, -1},
+    };
+    CArrayString* const saved_names = note_names;
+    note_names = chord_note_list(1);  // a transposed chord is named with the letters
+    CChordProgression p;
+    std::vector<Named*> chords;
+    short measure = 1;
+    for (const Case& c : cases) {
+        chords.push_back(new Named(c.name));
+        p.set_chord(measure, 0, &chords.back()->chord);
+        p.transpose(measure, c.steps, c.semitones);
+        measure++;
+    }
+    const std::string written = write_text(p);
+    CChordProgression back;
+    ASSERT_EQ(read_text(back, written.substr(std::string("chprog(").size())), 1);
+    ASSERT_EQ(back.total(), p.total());
+    // The same letter and the same pitch, in whichever octave of steps the note is written.
+    const auto spelled = [](short note) { return note == -1 ? -1 : (note >> 8) % 7 * 100 + (note & 0x7F) % 12; };
+    for (short i = 1; i <= p.total(); i++) {
+        SCOPED_TRACE(p.get_chord(i)->chord_name.get());
+        EXPECT_EQ(spelled(back.get_chord(i)->base_note), spelled(p.get_chord(i)->base_note));
+        EXPECT_EQ(spelled(back.get_chord(i)->alt_bass), spelled(p.get_chord(i)->alt_bass));
+        EXPECT_EQ(back.get_chord(i)->chord_def.total(), p.get_chord(i)->chord_def.total());
+        for (short k = 1; k <= p.get_chord(i)->get_chord_total(); k++)
+            EXPECT_EQ((back.get_chord(i)->get_chord_note(k) & 0x7F) % 12,
+                      (p.get_chord(i)->get_chord_note(k) & 0x7F) % 12);
+    }
+    for (Named* n : chords) delete n;
+    note_names = saved_names;
+}
+
 TEST(ChordProgression, ANameOf200CharactersFailsTheRead)
 {
     const std::string name199 = "C" + std::string(198, ' ');

@@ -187,6 +187,78 @@ TEST_F(ChordNames, ANewChordIsTheDefaultTypeOnMiddleC)
     EXPECT_EQ(bare.get_chord_total(), 0);
 }
 
+// A root or a bass spelled with a double flat or a double sharp, as a transposition writes it
+// (Ab up a minor second is Bbb), is that note; a name that reads with one accidental keeps that
+// reading (Cbb5 is C flat with a flat fifth).
+TEST_F(ChordNames, DoubleFlatsAndDoubleSharpsAreTheirNotes)
+{
+    add_minor_seventh();
+    struct Case {
+        const char* text;
+        short root, bass, id;
+        std::vector<short> def;
+    };
+    const std::vector<short> triad = {0, 516, 1031};
+    const Case cases[] = {
+        {"Bbb", make_note(6, 9), -1, 1, triad},
+        {"Ebb m7", make_note(2, 2), -1, 8, {0, 515, 1031, 1546}},
+        {"F##", make_note(3, 7), -1, 1, triad},
+        {"Cbb", make_note(7, 10), -1, 1, triad},
+        {"C/Abb", 0, make_note(5, 7), 1, triad},
+        {"E/G##", 516, make_note(4, 9), 1, triad},
+        {"Dbb m7/Fbb", make_note(1, 0), make_note(3, 3), 8, {0, 515, 1031, 1546}},
+        {"Ab7/Gbb", make_note(5, 8), make_note(4, 5), 0, {0, 516, 1031, 1546}},  // the suffixes
+        {"Cbb5", 1803, -1, 0, {0, 516, 1030}},
+        {"Bb", make_note(6, 10), -1, 1, triad},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        CArrayInt def;
+        short root = 99, bass = 99, id = 99;
+        ASSERT_EQ(name_to_chord(&text[0], &def, &root, &bass, &id), 1) << c.text;
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(root, c.root) << c.text;
+        EXPECT_EQ(bass, c.bass) << c.text;
+        EXPECT_EQ(id, c.id) << c.text;
+        EXPECT_EQ(list(def), c.def) << c.text;
+    }
+    for (const char* refused : {"Bbbb", "C#b", "Bbb7x"}) {
+        std::string text = refused;
+        CArrayInt def;
+        short root, bass, id;
+        EXPECT_EQ(name_to_chord(&text[0], &def, &root, &bass, &id), 0) << refused;
+    }
+}
+
+// Every name a chord writes for itself, whatever the spelling of its root and bass, reads back as
+// that chord: the band and a saved score take their chord from the name.
+TEST_F(ChordNames, EveryNameAChordWritesReadsBack)
+{
+    add_minor_seventh();
+    std::vector<short> notes;
+    for (short step = 0; step < 7; step++)
+        for (short alteration = -2; alteration <= 2; alteration++) {
+            // C flat and C double flat are written one octave of steps up, as the parser reads them.
+            const short s = step == 0 && alteration < 0 ? 7 : step;
+            notes.push_back(make_note(s, (short)(s / 7 * 12 + tab_gamme_midi[s % 7] + alteration)));
+        }
+    for (short id : {1, 8})
+        for (short root : notes)
+            for (short bass : {(short)-1, notes[3], notes[5], notes[24], notes[31]}) {  // C#, Dbb, G##, Bb
+                CChord chord;
+                chord.set_chord_id(id);
+                chord.set_base_note(root);
+                chord.set_alt_bass(bass);
+                CChord read;
+                std::string name = chord.chord_name.get();
+                ASSERT_EQ(read.set_chord_name(&name[0]), 1) << chord.chord_name.get();
+                EXPECT_EQ(read.chord_id, id) << chord.chord_name.get();
+                EXPECT_EQ(read.base_note, root) << chord.chord_name.get();
+                EXPECT_EQ(read.alt_bass, bass) << chord.chord_name.get();
+                EXPECT_EQ(list(read.chord), list(chord.chord)) << chord.chord_name.get();
+            }
+}
+
 TEST_F(ChordNames, TheBassGoesBelowTheChord)
 {
     CChord chord;
