@@ -85,12 +85,13 @@ size_t read_accidentals(const char* p, short* note, short most)
 // How the root of a chord name is read: which of the note names the text begins with it takes
 // (0 the first) and how many accidentals of one kind after it. The readings are tried in order
 // until the whole name reads, so that a name read with the first keeps that reading: one
-// accidental, then two (Bbb, F##; but Cbb5 stays C flat with a flat fifth).
+// accidental, then two (Bbb, F##; but Cbb5 stays C flat with a flat fifth); the French name
+// first, then the letter (Fa7 is F7, but Faug is F augmented: "Fa" leaves "ug").
 struct RootReading {
     short which;
     short accidentals;
 };
-constexpr RootReading kRootReadings[] = {{0, 1}, {0, kMostAccidentals}};
+constexpr RootReading kRootReadings[] = {{0, 1}, {0, kMostAccidentals}, {1, 1}, {1, kMostAccidentals}};
 
 // The root read at p the way `r` says; the characters taken, 0 when the reading does not
 // apply (no such note name, or fewer accidentals than it reads).

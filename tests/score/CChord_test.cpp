@@ -230,6 +230,51 @@ TEST_F(ChordNames, DoubleFlatsAndDoubleSharpsAreTheirNotes)
     }
 }
 
+// The letter F before a type beginning with "a" is the root F, though "Fa" is a French note name
+// too: Faug and Fadd9 are F augmented and F with an added ninth, no longer refused (the chord
+// dialog kept F major). A name that reads with the French name keeps that reading.
+TEST_F(ChordNames, TheLetterFBeforeATypeBeginningWithA)
+{
+    add_minor_seventh();
+    CArrayInt aug, add9;
+    for (short v : {0, 516, 1032}) aug.add(v);
+    for (short v : {0, 516, 1031, 2062}) add9.add(v);
+    library.add_chord(35, "aug", &aug);
+    library.add_chord(29, "add9", &add9);
+    const short f = make_note(3, 5);
+    struct Case {
+        const char* text;
+        const char* respelled;
+        short root, bass, id;
+    };
+    const Case cases[] = {
+        {"Faug", "Faug", f, -1, 35},
+        {"Fadd9", "Fadd9", f, -1, 29},
+        {"faug/a", "Faug/A", f, 1289, 35},
+        {"FAUG", "Faug", f, -1, 35},
+        {"Fbaug", "Fbaug", make_note(3, 4), -1, 35},
+        {"F#aug", "F#aug", make_note(3, 6), -1, 35},
+        {"Fa", "Fa", f, -1, 1},
+        {"Fam7", "Fam7", f, -1, 8},
+        {"Fa aug", "Fa aug", f, -1, 35},
+        {"Sol add9", "Sol add9", make_note(4, 7), -1, 29},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        CArrayInt def;
+        short root = 99, bass = 99, id = 99;
+        ASSERT_EQ(name_to_chord(&text[0], &def, &root, &bass, &id), 1) << c.text;
+        EXPECT_EQ(text, c.respelled) << c.text;
+        EXPECT_EQ(root, c.root) << c.text;
+        EXPECT_EQ(bass, c.bass) << c.text;
+        EXPECT_EQ(id, c.id) << c.text;
+    }
+    std::string nothing = "Faux";
+    CArrayInt def;
+    short root, bass, id;
+    EXPECT_EQ(name_to_chord(&nothing[0], &def, &root, &bass, &id), 0);
+}
+
 // Every name a chord writes for itself, whatever the spelling of its root and bass, reads back as
 // that chord: the band and a saved score take their chord from the name.
 TEST_F(ChordNames, EveryNameAChordWritesReadsBack)
