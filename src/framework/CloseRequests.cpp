@@ -9,6 +9,7 @@ CloseRequests::CloseRequests()
     sigemptyset(&set_);
     sigaddset(&set_, SIGINT);
     sigaddset(&set_, SIGTERM);
+    sigaddset(&set_, SIGHUP);  // the terminal the program was started from is closed
     pthread_sigmask(SIG_BLOCK, &set_, &previous_);
     watcher_ = std::thread([this] { watch(); });
 }

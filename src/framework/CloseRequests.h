@@ -1,10 +1,11 @@
 #pragma once
-// Close requests from outside (a terminal's Ctrl+C, a session's SIGTERM) end the program's
-// message loops: the quit message they post cancels every modal box open (each box's loop
-// leaves the quit queued for the loop under it) and ends the program's own loop, after which
-// the program ends as its close path does, keeping the user's unsaved changes where nobody can
-// be asked about them (`requested()` tells it so). Made first thing at start-up: SIGINT and
-// SIGTERM are blocked in the making thread (and so in every thread it starts afterwards) and
+// Close requests from outside (a terminal's Ctrl+C, a session's SIGTERM, the SIGHUP of the
+// terminal the program was started from when it is closed) end the program's message loops: the
+// quit message they post cancels every modal box open (each box's loop leaves the quit queued for
+// the loop under it) and ends the program's own loop, after which the program ends as its close
+// path does, keeping the user's unsaved changes where nobody can be asked about them
+// (`requested()` tells it so). Made first thing at start-up: SIGINT, SIGTERM and SIGHUP are
+// blocked in the making thread (and so in every thread it starts afterwards) and
 // taken by a watcher thread of their own.
 //
 // Threads: `request()` runs on the watcher thread (or any thread); `set_target` and the

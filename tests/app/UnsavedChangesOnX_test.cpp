@@ -278,6 +278,44 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
     EXPECT_FALSE(std::filesystem::exists(kept_document())) << "a close after the save keeps nothing";
 }
 
+// However the run is ended from outside, a score changed and not saved is kept: Ctrl+C on the
+// terminal, and the terminal the program was started from being closed (SIGHUP). Each run ends by
+// itself with status 0, and the kept score holds what was typed.
+TEST_F(UnsavedChangesOnX, AChangedScoreIsKeptWhateverEndsTheRunFromOutside)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    struct Ending {
+        const char* name;
+        int signal;
+    };
+    const Ending endings[] = {
+        {"terminal_ctrl_c", SIGINT},
+        {"terminal_closed", SIGHUP},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        std::filesystem::remove(kept_document());
+        std::filesystem::remove(kept_note());
+        const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+        const Running run{pid};
+        ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); }));
+        menu_item(5);  // "Nouvelle composition libre..."
+        key("Return");
+        ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
+        ScreenStaff staff;
+        ASSERT_TRUE(empty_staff_shown(kOutput + "/unsaved_changes_ended_new.png", kPaletteLeft - 10, &staff))
+            << "an empty staff with its measures";
+        ASSERT_TRUE(quarters_typed(staff, kPaletteLeft, kToolsTop, 3)) << "three quarters in the first measure";
+        int status = 0;
+        end_with(pid, ending.signal, &status);
+        EXPECT_EQ(status, 0) << "ended by itself";
+        ASSERT_TRUE(std::filesystem::exists(kept_document())) << "the changes are kept";
+        EXPECT_TRUE(std::filesystem::exists(kept_note()));
+        EXPECT_EQ(notes_by_measure(kept_document()).substr(0, 2), "3|");
+    }
+}
+
 // Changes kept by a run ended from outside are not passed over by a start that names a file:
 // the kept score opens first, a notice says so, and the named file's opening asks whether to
 // save it. Cancelled,
