@@ -201,6 +201,9 @@ int WinMain(int argc, char** argv)
     CloseRequests close_requests;
     std::unique_ptr<Backend> backend = open_display(argc, argv);
     if (!backend) return 1;
+    // A display that goes away (the server ended, the desktop session closed) ends the run as a
+    // request from outside does: what the user had not saved is kept.
+    backend->when_lost([&close_requests] { close_requests.request(); });
     WindowManager wm(std::move(backend));
 
     // 1. The screen and the application object; the program's folders.
@@ -256,9 +259,10 @@ int WinMain(int argc, char** argv)
             // second request ends it whatever it keeps.
             // The quit stays posted while it keeps, so that any box shown on the way returns at
             // once.
+            // Without a display nobody is there to read the box: the program ends.
             for (bool told = false; close_requests.requested() && wm.exists(frame);) {
                 wm.post_quit(result);
-                if (application->keep_unattended() || told) break;
+                if (application->keep_unattended() || told || wm.backend().lost()) break;
                 told = true;
                 wm.cancel_quit();
                 close_requests.forget();

@@ -6,6 +6,7 @@
 #include "platform/Geometry.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -62,6 +63,11 @@ public:
 
     // Sounds the display's bell; nothing where there is none.
     virtual void bell() {}
+
+    // Whether the display has gone away (its server ended, the desktop session closed): nothing
+    // shows any more and no input comes. `tell` is called once, on the GUI thread, when it goes.
+    virtual bool lost() const { return false; }
+    virtual void when_lost(std::function<void()> tell) { (void)tell; }
 };
 
 }  // namespace platform

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -49,6 +51,8 @@ struct X11Backend::State {
     TouchScreenTracker touch;  // the finger that stands for the left button
     std::unique_ptr<TabletTracker> tablet;  // that pen's events
     unsigned other_keycode = 0;  // the key held that came as KeyOther, 0 for none
+    bool lost = false;  // the connection to the server is broken
+    std::function<void()> when_lost;
 };
 
 namespace {
@@ -202,6 +206,12 @@ void pen_event(Display* display, TabletTracker* tablet, int opcode, XEvent& even
     for (const TabletReading& r : readings) push_tablet_reading(r);
 }
 
+int say_connection_broken(Display* display)
+{
+    std::fprintf(stderr, "brindlecot: the connection to the display \"%s\" is broken\n", DisplayString(display));
+    return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Backend> X11Backend::open(const char* display_name, Point size)
@@ -234,6 +244,12 @@ std::unique_ptr<X11Backend> X11Backend::open(const char* display_name, Point siz
     if (s->input_method)
         s->input_context = XCreateIC(s->input_method, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                                      XNClientWindow, s->window, XNFocusWindow, s->window, nullptr);
+    // Xlib's own answer to a broken connection ends the process on the spot, whatever the user
+    // had not saved: the connection is said broken on the terminal, and the display marked lost
+    // (Xlib's calls on it then do nothing).
+    XSetIOErrorHandler(say_connection_broken);
+    XSetIOErrorExitHandler(
+        s->display, [](Display*, void* state) { connection_broken(state); }, s.get());
     s->drops = std::make_unique<X11DropTarget>(s->display, s->window);
     s->tablet = listen_to_pen(s->display, s->window, &s->xi_opcode);
     s->touch_opcode = listen_to_touches(s->display, s->window);
@@ -247,6 +263,24 @@ std::unique_ptr<X11Backend> X11Backend::open(const char* display_name, Point siz
 
 X11Backend::X11Backend(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
+void X11Backend::connection_broken(void* state)
+{
+    State* s = static_cast<State*>(state);
+    if (s->lost) return;
+    s->lost = true;
+    if (s->when_lost) s->when_lost();
+}
+
+bool X11Backend::lost() const
+{
+    return s_->lost;
+}
+
+void X11Backend::when_lost(std::function<void()> tell)
+{
+    s_->when_lost = std::move(tell);
+}
+
 X11Backend::~X11Backend()
 {
     if (s_->image) {
@@ -254,6 +288,13 @@ X11Backend::~X11Backend()
         XDestroyImage(s_->image);
     }
     s_->drops.reset();
+    if (s_->lost) {
+        // The server's resources went with the connection.
+        XCloseDisplay(s_->display);
+        ::close(s_->wake_pipe[0]);
+        ::close(s_->wake_pipe[1]);
+        return;
+    }
     if (s_->input_context) XDestroyIC(s_->input_context);
     if (s_->input_method) XCloseIM(s_->input_method);
     for (const auto& c : s_->cursors) XFreeCursor(s_->display, c.second);
@@ -308,6 +349,7 @@ Point X11Backend::screen_size()
 
 void X11Backend::set_title(const std::string& title)
 {
+    if (s_->lost) return;
     const std::string utf8 = cp1252_to_utf8(title);
     const Atom name = XInternAtom(s_->display, "_NET_WM_NAME", False);
     const Atom utf8_string = XInternAtom(s_->display, "UTF8_STRING", False);
@@ -319,6 +361,7 @@ void X11Backend::set_title(const std::string& title)
 
 void X11Backend::bell()
 {
+    if (s_->lost) return;
     XBell(s_->display, 0);
     XFlush(s_->display);
 }
@@ -326,7 +369,7 @@ void X11Backend::bell()
 void X11Backend::present(const Rect& area)
 {
     const Rect r = area.intersected({0, 0, s_->size.x, s_->size.y});
-    if (r.empty() || !s_->manager || !s_->mapped) return;
+    if (r.empty() || !s_->manager || !s_->mapped || s_->lost) return;
     const PixelBuffer screen{s_->size.x, s_->size.y, s_->size.x * 4, s_->pixels.data()};
     s_->manager->compose(screen, r);
     XPutImage(s_->display, s_->window, s_->gc, s_->image, r.left, r.top, r.left, r.top, r.width(), r.height());
@@ -335,6 +378,7 @@ void X11Backend::present(const Rect& area)
 
 void X11Backend::set_cursor(Cursor cursor)
 {
+    if (s_->lost) return;
     auto it = s_->cursors.find(cursor);
     if (it == s_->cursors.end())
         it = s_->cursors.emplace(cursor, XCreateFontCursor(s_->display, cursor_glyph(cursor))).first;
@@ -344,6 +388,7 @@ void X11Backend::set_cursor(Cursor cursor)
 
 bool X11Backend::warp_pointer(Point screen_point)
 {
+    if (s_->lost) return false;
     XWarpPointer(s_->display, None, s_->window, 0, 0, 0, 0, screen_point.x, screen_point.y);
     XFlush(s_->display);
     return false;  // the manager moves its own pointer now; the echo of the move is ignored
@@ -357,6 +402,15 @@ void X11Backend::wake()
 
 void X11Backend::wait(int64_t timeout_ms)
 {
+    const int limit = timeout_ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout_ms, 1 << 30));
+    char drain[64];
+    if (s_->lost) {
+        // No input comes any more: only a wake or the time ends the wait.
+        pollfd wake{s_->wake_pipe[0], POLLIN, 0};
+        if (timeout_ms != 0) ::poll(&wake, 1, limit);
+        while (::read(s_->wake_pipe[0], drain, sizeof drain) > 0) {}
+        return;
+    }
     // While the program has the keyboard, the screen saver stays away (checked each minute
     // at most; the loop's own timer keeps it turning).
     const int64_t now = now_ms();
@@ -367,9 +421,7 @@ void X11Backend::wait(int64_t timeout_ms)
     XFlush(s_->display);
     if (handle_events() || timeout_ms == 0) return;
     pollfd fds[2] = {{ConnectionNumber(s_->display), POLLIN, 0}, {s_->wake_pipe[0], POLLIN, 0}};
-    const int limit = timeout_ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout_ms, 1 << 30));
     ::poll(fds, 2, limit);
-    char drain[64];
     while (::read(s_->wake_pipe[0], drain, sizeof drain) > 0) {}
     handle_events();
 }
@@ -377,7 +429,7 @@ void X11Backend::wait(int64_t timeout_ms)
 bool X11Backend::handle_events()
 {
     bool any = false;
-    while (XPending(s_->display) > 0) {
+    while (!s_->lost && XPending(s_->display) > 0) {
         XEvent event;
         XNextEvent(s_->display, &event);
         any = true;

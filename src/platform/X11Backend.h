@@ -30,6 +30,10 @@ public:
     void set_title(const std::string& title) override;
     bool virtual_clock() const override { return false; }
     void bell() override;
+    // A broken connection to the server leaves the process running: the backend stops using the
+    // display, and `tell` is called, so that the program ends as a run ended from outside does.
+    bool lost() const override;
+    void when_lost(std::function<void()> tell) override;
 
     unsigned long x_window() const;  // the X window's identifier
     bool mapped() const;  // the X server has shown the window
@@ -37,6 +41,7 @@ public:
 private:
     struct State;
     explicit X11Backend(std::unique_ptr<State> state);
+    static void connection_broken(void* state);
     bool handle_events();
     void handle_key(void* event, bool down);
     void resize_image(Point size);

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -56,8 +57,14 @@ protected:
     // `status` (-1 when it did not end by itself within a generous wait, or ended by a signal).
     std::chrono::steady_clock::duration end_with(pid_t pid, int signal, int* status) const
     {
-        const auto start = std::chrono::steady_clock::now();
         ::kill(pid, signal);
+        return ended_by_itself(pid, status);
+    }
+    // Waits for the program to end after it was asked to: how long it took, and its status as
+    // `end_with` gives it.
+    std::chrono::steady_clock::duration ended_by_itself(pid_t pid, int* status) const
+    {
+        const auto start = std::chrono::steady_clock::now();
         int raw = 0;
         const bool ended = wait_until([&] { return ::waitpid(pid, &raw, WNOHANG) == pid; },
                                       std::chrono::milliseconds(20), kGenerousWait);
@@ -279,19 +286,22 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
 }
 
 // However the run is ended from outside, a score changed and not saved is kept: Ctrl+C on the
-// terminal, and the terminal the program was started from being closed (SIGHUP). Each run ends by
-// itself with status 0, and the kept score holds what was typed.
+// terminal, the terminal the program was started from being closed (SIGHUP), and the display
+// going away (the X server ends, as at the end of a desktop session). Each run ends by itself
+// with status 0, and the kept score holds what was typed. The display goes last: the runs before
+// need it.
 TEST_F(UnsavedChangesOnX, AChangedScoreIsKeptWhateverEndsTheRunFromOutside)
 {
     ASSERT_XVFB_RUNNING(server);
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     struct Ending {
         const char* name;
-        int signal;
+        std::function<void(pid_t)> end;
     };
     const Ending endings[] = {
-        {"terminal_ctrl_c", SIGINT},
-        {"terminal_closed", SIGHUP},
+        {"terminal_ctrl_c", [](pid_t pid) { ::kill(pid, SIGINT); }},
+        {"terminal_closed", [](pid_t pid) { ::kill(pid, SIGHUP); }},
+        {"display_gone", [&](pid_t) { server.end(); }},
     };
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
@@ -307,8 +317,9 @@ TEST_F(UnsavedChangesOnX, AChangedScoreIsKeptWhateverEndsTheRunFromOutside)
         ASSERT_TRUE(empty_staff_shown(kOutput + "/unsaved_changes_ended_new.png", kPaletteLeft - 10, &staff))
             << "an empty staff with its measures";
         ASSERT_TRUE(quarters_typed(staff, kPaletteLeft, kToolsTop, 3)) << "three quarters in the first measure";
+        ending.end(pid);
         int status = 0;
-        end_with(pid, ending.signal, &status);
+        ended_by_itself(pid, &status);
         EXPECT_EQ(status, 0) << "ended by itself";
         ASSERT_TRUE(std::filesystem::exists(kept_document())) << "the changes are kept";
         EXPECT_TRUE(std::filesystem::exists(kept_note()));

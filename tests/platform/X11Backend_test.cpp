@@ -487,6 +487,34 @@ TEST_F(X11Display, APointerClickLandsWhereThePointerMovesAndComesBackAtOnce)
     }
 }
 
+// The display's server ending (a desktop session's end) leaves the program running: the backend
+// tells once that the display is lost, and waiting, drawing, the cursor, the pointer, the title
+// and the bell go on without the server, so that the program can keep what the user had not
+// saved before it ends.
+TEST_F(X11Display, ADisplayThatGoesAwayIsToldOnceAndTheProgramGoesOn)
+{
+    int told = 0;
+    x11->when_lost([&] { told++; });
+    EXPECT_FALSE(x11->lost());
+    server.end();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            x11->wait(10);
+            return x11->lost();
+        },
+        std::chrono::milliseconds(1), kGenerousWait))
+        << "the broken connection is seen";
+    EXPECT_EQ(told, 1);
+    x11->present({0, 0, 100, 100});
+    x11->set_cursor(Cursor::Wait);
+    x11->warp_pointer({5, 5});
+    x11->set_title("Brindlecot");
+    x11->bell();
+    x11->wait(0);
+    x11->wait(1);
+    EXPECT_EQ(told, 1) << "told once only";
+}
+
 // The character of a key pressed on the display: the layout's, Tab's where it gives none, and
 // none for Delete, whose DEL code X gives with it.
 TEST(PressedKeys, TabTypesItsCharacterWhateverTheLayoutGivesAndDeleteTypesNone)

@@ -68,6 +68,8 @@ public:
 
     const std::string& display() const { return display_; }
     const std::string& failure() const { return failure_; }
+    // The server ends now, as a desktop session's does, its clients' connections broken.
+    void end() { stop(); }
 
     static std::string find_program(const std::string& name)
     {
