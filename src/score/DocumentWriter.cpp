@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -331,11 +332,20 @@ std::string save_failure_text(const std::string& path, int error, bool previous_
     std::string text = "Le document n'a pas pu \xEAtre enregistr\xE9.\r" + platform::utf8_to_cp1252(path);
     if (error == ENAMETOOLONG) text += "\rLe nom du fichier est trop long : choisissez-en un plus court.";
     if (error == ENOSPC) text += "\rLe disque est plein.";
+    if (error == EACCES || error == EPERM || error == EROFS)
+        text += "\rLe fichier ou son dossier est prot\xE9g\xE9 en \xE9"
+                "criture : enregistrez-le sous un autre nom ou ailleurs.";
     if (previous_kept)
         text += "\rLe fichier pr\xE9"
                 "c\xE9"
                 "dent est rest\xE9 tel qu'il \xE9tait.";
     return text;
+}
+
+bool save_may_replace(unsigned mode, bool writable)
+{
+    constexpr unsigned kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+    return writable && (mode & kAnyWrite) != 0;
 }
 
 short save_document(Document* d)
@@ -344,8 +354,15 @@ short save_document(Document* d)
     target_path(d, &path);
     temporary.set(path.get());
     temporary.add(".tmp");
-    FILE* f = std::fopen(temporary.get(), "wb+");
-    const int open_error = errno;
+    // The file replaced, if any: it may forbid the save, and gives the new file its permissions.
+    struct stat before;
+    const bool replacing = ::stat(path.get(), &before) == 0 && S_ISREG(before.st_mode);
+    FILE* f = nullptr;
+    int open_error = EACCES;
+    if (!replacing || save_may_replace(before.st_mode, ::access(path.get(), W_OK) == 0)) {
+        f = std::fopen(temporary.get(), "wb+");
+        open_error = errno;
+    }
     text_of(67, 3, &title);
     text_of(67, 4, &line2);
     application->open_patience(0, 0, title.get(), d->nom->get(), line2.get());
@@ -365,6 +382,8 @@ short save_document(Document* d)
     errno = 0;
     bool written = write_records(f, d) && write_check_value(f);
     written = std::fclose(f) == 0 && written;
+    constexpr unsigned kPermissionBits = 07777;
+    if (written && replacing) ::chmod(temporary.get(), before.st_mode & kPermissionBits);
     if (written) written = std::rename(temporary.get(), path.get()) == 0;
     if (!written) {
         const int error = errno;

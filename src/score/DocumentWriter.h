@@ -13,14 +13,20 @@ constexpr int32_t check_key = 0x05D3A61C;
 
 // Writes the document to its file (its path, else its name with ".mrc"). The file is written
 // beside the old one under a temporary name and takes the old one's place only once all of it
-// is written, so that a failed save leaves the old file as it was. 1 when the file was written;
-// 0 when it could not be, after telling the user.
+// is written, so that a failed save leaves the old file as it was; a read-only file is not
+// replaced (save_may_replace). 1 when the file was written; 0 when it could not be, after
+// telling the user.
 short save_document(Document* d);
 // What the user is told when the document could not be saved to `path` (as the system names it,
 // UTF-8): the path in the program's texts, why when the system's `error` says something the
-// user can act on (a name too long, a full disk), and that the old file is as it was when there
-// is one (`previous_kept`).
+// user can act on (a name too long, a full disk, a file or folder protected from writing), and
+// that the old file is as it was when there is one (`previous_kept`).
 std::string save_failure_text(const std::string& path, int error, bool previous_kept);
+// Whether a save may replace the file already there, of permission bits `mode`, the system
+// granting this program the right to write it or not (`writable`): a file the user marked
+// read-only (no write bit at all) stays as it is even where the system would let it be written.
+// The file that takes its place keeps its permission bits.
+bool save_may_replace(unsigned mode, bool writable);
 // Closes up the document's arrays before saving: frees the linear view's systems of every
 // extract's page 0 and fills the holes of the measure, staff, system and library arrays.
 void mise_en_ordre(Document* d);

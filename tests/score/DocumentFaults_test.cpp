@@ -212,6 +212,9 @@ TEST(DocumentFaults, AFailedSaveSaysWhereWhyAndWhetherAFileWasKept)
     const std::string existing = scratch_path("Chanson d'\xC3\xA9t\xC3\xA9.bcc");
     write_bytes(existing, "the previous file");
     ASSERT_EQ(mkdir((existing + ".tmp").c_str(), 0700), 0);  // its temporary cannot be made
+    const std::string read_only = scratch_path("Prot\xC3\xA9g\xC3\xA9.bcc");
+    write_bytes(read_only, "the previous file");
+    ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
     const struct {
         const char* what;
         std::string path;
@@ -222,6 +225,11 @@ TEST(DocumentFaults, AFailedSaveSaysWhereWhyAndWhetherAFileWasKept)
              "\rLe nom du fichier est trop long : choisissez-en un plus court."},
         {"a folder that is not there", scratch_path("nulle/part.bcc"), header + scratch_path("nulle/part.bcc")},
         {"a file that was there", existing, header + scratch_path("Chanson d'\xE9t\xE9.bcc") + kept},
+        {"a read-only file", read_only,
+         header + scratch_path("Prot\xE9g\xE9.bcc") +
+             "\rLe fichier ou son dossier est prot\xE9g\xE9 en \xE9"
+             "criture : enregistrez-le sous un autre nom ou ailleurs." +
+             kept},
     };
     for (const auto& c : cases) {
         ScoreBuilder score(1, 1);
@@ -229,7 +237,62 @@ TEST(DocumentFaults, AFailedSaveSaysWhereWhyAndWhetherAFileWasKept)
         EXPECT_EQ(std::string(application->shown.last_warning.get()), c.told) << c.what;
     }
     EXPECT_EQ(file_bytes(existing), "the previous file");
+    EXPECT_EQ(file_bytes(read_only), "the previous file");
     rmdir((existing + ".tmp").c_str());
+    ::chmod(read_only.c_str(), 0600);
+    std::remove(read_only.c_str());
+}
+
+// A file whose permissions the user set keeps them when it is saved again: a private file stays
+// private. A file the user made read-only is not replaced, even for a user whom the system lets
+// write anything: the save is refused with a box saying why, the file and its permissions stay
+// as they were, and the document stays changed.
+TEST(DocumentFaults, SavingOverAFileKeepsItsPermissionsAndLeavesAReadOnlyFileWhole)
+{
+    const struct {
+        const char* what;
+        mode_t mode;
+        bool saved;
+    } cases[] = {
+        {"a private file", 0600, true},
+        {"a file shared with its group", 0640, true},
+        {"a file everyone may read", 0644, true},
+        {"a read-only file", 0444, false},
+        {"a file read-only for its owner alone", 0400, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = scratch_path(std::string(c.what) + ".bcc");
+        write_bytes(path, "the previous file");
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0) << c.what;
+        ScoreBuilder score(1, 1);
+        score.d->modif = 1;
+        const short warnings = application->shown.warnings;
+        EXPECT_EQ(save_to(score.d, path), c.saved ? 1 : 0) << c.what;
+        struct stat after;
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0) << c.what;
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << c.what;
+        EXPECT_EQ(file_bytes(path) == "the previous file", !c.saved) << c.what;
+        EXPECT_EQ(score.d->modif, c.saved ? 0 : 1) << c.what;
+        EXPECT_EQ(application->shown.warnings, warnings + (c.saved ? 0 : 1)) << c.what;
+        EXPECT_EQ(file_bytes(path + ".tmp"), "") << c.what;
+        ::chmod(path.c_str(), 0600);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(DocumentFaults, OnlyAFileTheUserMayWriteIsReplaced)
+{
+    const struct {
+        unsigned mode;
+        bool writable;
+        bool replaced;
+    } cases[] = {
+        {0644, true, true},  {0600, true, true},  {0200, true, true},    {0002, true, true},
+        {0444, true, false}, {0400, true, false}, {0000, true, false},   {0644, false, false},
+        {0755, true, true},  {0555, true, false}, {0100644, true, true}, {0100444, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(save_may_replace(c.mode, c.writable), c.replaced) << std::oct << c.mode << " " << c.writable;
 }
 
 TEST(DocumentFaults, NamesAreCutToWhatTheReaderTakes)
