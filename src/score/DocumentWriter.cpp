@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -348,18 +349,28 @@ bool save_may_replace(unsigned mode, bool writable)
     return writable && (mode & kAnyWrite) != 0;
 }
 
+std::string linked_file(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
 short save_document(Document* d)
 {
-    CString path, temporary, title, line2;
+    CString path, file, temporary, title, line2;
     target_path(d, &path);
-    temporary.set(path.get());
+    // A score reached through a symbolic link is written into the linked file, the link kept.
+    file.set(linked_file(path.get()).c_str());
+    temporary.set(file.get());
     temporary.add(".tmp");
     // The file replaced, if any: it may forbid the save, and gives the new file its permissions.
     struct stat before;
-    const bool replacing = ::stat(path.get(), &before) == 0 && S_ISREG(before.st_mode);
+    const bool replacing = ::stat(file.get(), &before) == 0 && S_ISREG(before.st_mode);
     FILE* f = nullptr;
     int open_error = EACCES;
-    if (!replacing || save_may_replace(before.st_mode, ::access(path.get(), W_OK) == 0)) {
+    if (!replacing || save_may_replace(before.st_mode, ::access(file.get(), W_OK) == 0)) {
         f = std::fopen(temporary.get(), "wb+");
         open_error = errno;
     }
@@ -384,7 +395,7 @@ short save_document(Document* d)
     written = std::fclose(f) == 0 && written;
     constexpr unsigned kPermissionBits = 07777;
     if (written && replacing) ::chmod(temporary.get(), before.st_mode & kPermissionBits);
-    if (written) written = std::rename(temporary.get(), path.get()) == 0;
+    if (written) written = std::rename(temporary.get(), file.get()) == 0;
     if (!written) {
         const int error = errno;
         std::remove(temporary.get());

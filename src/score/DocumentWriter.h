@@ -14,7 +14,7 @@ constexpr int32_t check_key = 0x05D3A61C;
 // Writes the document to its file (its path, else its name with ".mrc"). The file is written
 // beside the old one under a temporary name and takes the old one's place only once all of it
 // is written, so that a failed save leaves the old file as it was; a read-only file is not
-// replaced (save_may_replace). 1 when the file was written; 0 when it could not be, after
+// replaced (save_may_replace), and a linked file is written where it is (linked_file). 1 when the file was written; 0 when it could not be, after
 // telling the user.
 short save_document(Document* d);
 // What the user is told when the document could not be saved to `path` (as the system names it,
@@ -22,6 +22,9 @@ short save_document(Document* d);
 // user can act on (a name too long, a full disk, a file or folder protected from writing), and
 // that the old file is as it was when there is one (`previous_kept`).
 std::string save_failure_text(const std::string& path, int error, bool previous_kept);
+// The file a save writes for `path`: the file a symbolic link there leads to (the link stays
+// as it is), else `path` itself, a link to nothing included.
+std::string linked_file(const std::string& path);
 // Whether a save may replace the file already there, of permission bits `mode`, the system
 // granting this program the right to write it or not (`writable`): a file the user marked
 // read-only (no write bit at all) stays as it is even where the system would let it be written.

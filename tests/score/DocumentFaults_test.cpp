@@ -280,6 +280,49 @@ TEST(DocumentFaults, SavingOverAFileKeepsItsPermissionsAndLeavesAReadOnlyFileWho
     }
 }
 
+// A score file reached through a symbolic link (a score kept in another folder, linked into the
+// user's scores) is saved into the linked file, where the user keeps it, and the link stays a
+// link: the link was replaced by a file of its own, and the linked file kept the old score. A
+// link that leads nowhere is replaced by the score saved under its name.
+TEST(DocumentFaults, AScoreReachedThroughALinkIsSavedIntoTheLinkedFile)
+{
+    const std::string elsewhere = scratch_path("ailleurs");
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    const std::string linked = elsewhere + "/Valse.bcc";
+    const struct {
+        const char* what;
+        std::string link;  // the path the score is saved to
+        std::string to;  // where that link leads; empty: no link
+        std::string written;  // the file that holds the score afterwards
+        bool link_stays;
+    } cases[] = {
+        {"a plain file", scratch_path("Valse seule.bcc"), "", scratch_path("Valse seule.bcc"), false},
+        {"a link to a file of another folder", scratch_path("Valse.bcc"), linked, linked, true},
+        {"a link to a link", scratch_path("Valse encore.bcc"), scratch_path("Valse.bcc"), linked, true},
+        {"a relative link", scratch_path("Valse relative.bcc"), "ailleurs/Valse.bcc", linked, true},
+        {"a link to nothing", scratch_path("Valse perdue.bcc"), elsewhere + "/Perdue.bcc",
+         scratch_path("Valse perdue.bcc"), false},
+    };
+    for (const auto& c : cases) {
+        write_bytes(linked, "the previous file");
+        if (c.to.empty())
+            write_bytes(c.link, "the previous file");
+        else
+            ASSERT_EQ(::symlink(c.to.c_str(), c.link.c_str()), 0) << c.what;
+        ScoreBuilder score(1, 1);
+        score.d->modif = 1;
+        EXPECT_EQ(save_to(score.d, c.link), 1) << c.what;
+        EXPECT_EQ(file_bytes(c.written).substr(4, 8), "-TW005FR") << c.what;
+        struct stat st;
+        ASSERT_EQ(::lstat(c.link.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link_stays) << c.what;
+        EXPECT_EQ(file_bytes(c.written + ".tmp"), "") << c.what;
+    }
+    for (const auto& c : cases) std::remove(c.link.c_str());
+    std::remove(linked.c_str());
+    rmdir(elsewhere.c_str());
+}
+
 TEST(DocumentFaults, OnlyAFileTheUserMayWriteIsReplaced)
 {
     const struct {
