@@ -34,6 +34,14 @@ void erase_syllable(ToolContext& c, short lid)
     }
 }
 
+// Where `item` stands in m's list (0: not there).
+short index_in(CMeasure* m, const CDataObject* item)
+{
+    for (short i = 1; i <= m->total(); i++)
+        if (m->get_item(i) == item) return i;
+    return 0;
+}
+
 short erase_note(ToolContext& c, const PressedNote& p)
 {
     CMeasure* m = c.at.m;
@@ -46,7 +54,9 @@ short erase_note(ToolContext& c, const PressedNote& p)
         v->dessiner_accord(m, p.cid, DrawErase);
     else
         c.draw_item(p.n, DrawErase);
-    m->remove(p.k);
+    // A syllable may stand before its note (a transcribed MIDI file keeps them so): the note is
+    // taken out where it stands once its syllable has gone.
+    if (const short k = index_in(m, p.n)) m->remove(k);
     delete p.n;
     if (p.cid) {
         short cid = p.cid;

@@ -224,6 +224,41 @@ TEST_F(NoteTool, ErasingANoteTakesItsSyllableAndSymbolsAndLeavesOthers)
     EXPECT_EQ(pal->get_erase_tool(), 0);
 }
 
+// A transcribed MIDI file keeps each syllable before its note, a syllable typed follows its note:
+// either way the erased note goes with its own syllable alone, and the next note keeps its own.
+TEST_F(NoteTool, ErasingANoteTakesItsOwnSyllableWhereverItStands)
+{
+    struct Case {
+        const char* order;
+        bool syllables_first;
+    } cases[] = {{"typed", false}, {"transcribed", true}};
+    short column = 1;
+    for (const Case& c : cases) {
+        CMeasure* m = at_measure(column, 1);
+        CNote* a = score->note(column, 1, 14);
+        CNote* b = score->note(column, 1, 20);
+        CLyrics* erased = score->lyric(column, 1, a, "Sa-");
+        CLyrics* kept = score->lyric(column, 1, b, "lut");
+        if (c.syllables_first) {
+            // The two syllables (the last items) put back each just before its note.
+            m->remove(m->total());
+            m->remove(m->total());
+            m->insert(erased, (short)(m->total() - 1));
+            m->insert(kept, m->total());
+        }
+        std::vector<CDataObject*> expected;
+        for (short i = 1; i <= m->total(); i++)
+            if (m->get_item(i) != a && m->get_item(i) != erased) expected.push_back(m->get_item(i));
+        pal->set_tool(tool::Eraser, 0);
+        click(column, 1, a->x + 2, a->y - 2);
+        std::vector<CDataObject*> left;
+        for (short i = 1; i <= m->total(); i++) left.push_back(m->get_item(i));
+        ASSERT_EQ(left, expected) << c.order;
+        EXPECT_EQ(kept->lid, b->lid) << c.order;
+        column++;
+    }
+}
+
 // "Mode effacement" chosen on the palette: the next press on a note erases it with the current
 // tool, and only that press; without it the press on the note does not erase it (it would drag
 // it).
