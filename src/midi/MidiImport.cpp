@@ -128,6 +128,10 @@ private:
     // Per staff, the channel it plays (-1: none yet) and the staff that takes what its full
     // track cannot (0: none yet).
     std::vector<short> staff_channel = std::vector<short>(2, -1);
+    // Per staff, the track it was made for: the one track of format 0, in format 1 the track's
+    // index (the first two tracks share staff 1).
+    std::vector<short> staff_track = std::vector<short>(2, 0);
+    short reading_track = 0;
     std::vector<short> overflow = std::vector<short>(2, 0);
     // Per staff, for a message of one event and for a Note On (two), the staff of its chain
     // that took the last such message (0: none yet): those before it are full.
@@ -203,6 +207,8 @@ void Importer::add_staff()
     if (!ajouter_piste_portee_midi(&staves, 0)) throw Failure{TOO_MANY_STAVES};
     short s = d->tot_piste;
     staff_channel.resize((size_t)s + 1, -1);
+    staff_track.resize((size_t)s + 1, 0);
+    staff_track[(size_t)s] = reading_track;
     overflow.resize((size_t)s + 1, 0);
     for (std::vector<short>& from : first_with_room) from.resize((size_t)s + 1, 0);
     sounding_on.resize((size_t)s + 1, 0);
@@ -479,6 +485,8 @@ void Importer::read_track(short t, SmfBytes b)
     cur_length = t == 0 ? 1920 : measure(1, 1)->length;
     std::fill(std::begin(track_channel_staff), std::end(track_channel_staff), 0);
     lyric_staff = 0;
+    reading_track = h.format == 1 ? std::max<short>(t, 1) : 0;
+    if (t == 0) staff_track[1] = reading_track;
     short s = 1;
     staff_taken = h.format == 1 && t >= 1 && staff_channel[1] >= 0;
     own_name.clear();
@@ -751,6 +759,13 @@ bool is_struck(const MidiEvent& e)
 // How far from its note a word may be given and still be sung on it: a 32nd of a beat.
 constexpr int32_t kWordOnNote = 60;
 
+// Whether a word given at `w` falls on one of `notes` (their times, in order).
+bool word_on_note(const std::vector<int32_t>& notes, int32_t w)
+{
+    auto near = std::lower_bound(notes.begin(), notes.end(), w - kWordOnNote);
+    return near != notes.end() && *near <= w + kWordOnNote;
+}
+
 // Of the staves' note times (entry 0 unused; an empty entry for a staff that cannot sing), the
 // staff on whose notes the most of `words` (their times) fall, the first one at a tie; 0 when no
 // word falls on a note.
@@ -760,10 +775,7 @@ short staff_singing_words(const std::vector<int32_t>& words, const std::vector<s
     size_t best_hits = 0;
     for (size_t s = 1; s < notes.size(); s++) {
         size_t hits = 0;
-        for (int32_t w : words) {
-            auto near = std::lower_bound(notes[s].begin(), notes[s].end(), w - kWordOnNote);
-            hits += near != notes[s].end() && *near <= w + kWordOnNote;
-        }
+        for (int32_t w : words) hits += word_on_note(notes[s], w);
         if (hits > best_hits) {
             best = (short)s;
             best_hits = hits;
@@ -772,10 +784,9 @@ short staff_singing_words(const std::vector<int32_t>& words, const std::vector<s
     return best;
 }
 
-// The words of a staff that strikes no note of its own (a karaoke file's "Words" track, lyrics
-// kept apart from the tune) go to the staff whose notes they fall on, the drums left out, so that
-// the tune's notes carry them once it is written.
-void move_words_to_their_tune(Document* d)
+// The times of the notes each staff strikes (entry 0 unused), none for the drums, which sing no
+// word.
+std::vector<std::vector<int32_t>> struck_times(Document* d)
 {
     std::vector<std::vector<int32_t>> notes((size_t)d->tot_piste + 1);
     for (short s = 1; s <= d->tot_piste; s++) {
@@ -784,6 +795,34 @@ void move_words_to_their_tune(Document* d)
         for (short i = 1; i <= t->tot; i++)
             if (is_struck(t->event[i])) notes[(size_t)s].push_back(t->event[i].time);
     }
+    return notes;
+}
+
+// Moves the lyric events of staff `from` that `sung` (by their time) picks to the track of staff
+// `to`; a word its track has no room for stays where it was.
+template <class Sung> void move_words(Document* d, short from, short to, Sung sung)
+{
+    Piste* t = d->piste[from];
+    short kept = 0;
+    for (short i = 1; i <= t->tot; i++) {
+        const MidiEvent ev = t->event[i];
+        Piste* into = d->piste[to];
+        const short before = into->tot;
+        if (is_lyric_event(ev) && sung(ev.time) && into->tot < PISTE_MAX_EVENTS) {
+            d->piste[to] = into = inserer_dans_piste(ev.time, 4, (char*)ev.buf, into);
+            if (into->tot > before) continue;
+        }
+        t->event[++kept] = ev;
+    }
+    t->tot = kept;
+}
+
+// The words of a staff that strikes no note of its own (a karaoke file's "Words" track, lyrics
+// kept apart from the tune) go to the staff whose notes they fall on, the drums left out, so that
+// the tune's notes carry them once it is written.
+void move_words_to_their_tune(Document* d)
+{
+    const std::vector<std::vector<int32_t>> notes = struck_times(d);
     for (short e = 1; e <= d->tot_piste; e++) {
         Piste* t = d->piste[e];
         if (std::any_of(&t->event[1], &t->event[1] + t->tot, is_struck)) continue;
@@ -792,19 +831,37 @@ void move_words_to_their_tune(Document* d)
             if (is_lyric_event(t->event[i])) words.push_back(t->event[i].time);
         if (words.empty()) continue;
         const short tune = staff_singing_words(words, notes);
-        if (!tune) continue;
-        short kept = 0;
-        for (short i = 1; i <= t->tot; i++) {
-            const MidiEvent ev = t->event[i];
-            Piste* to = d->piste[tune];
-            const short before = to->tot;
-            if (is_lyric_event(ev) && to->tot < PISTE_MAX_EVENTS) {
-                d->piste[tune] = to = inserer_dans_piste(ev.time, 4, (char*)ev.buf, to);
-                if (to->tot > before) continue;
-            }
-            t->event[++kept] = ev;
+        if (tune) move_words(d, e, tune, [](int32_t) { return true; });
+    }
+}
+
+// A track that plays on several channels gives each of its words to the channel that played last
+// before it: a bass or a drum struck on the same beat just before the tune's note took the word,
+// and the words were shared out between the staves. Among the staves made from one track
+// (`track` of each staff, entry 0 unused), every word that falls on a note of the staff that
+// carries the most of them is sung by that staff.
+void gather_words_on_their_tune(Document* d, const std::vector<short>& track)
+{
+    const std::vector<std::vector<int32_t>> struck = struck_times(d);
+    std::vector<short> tracks(track.begin() + 1, track.end());
+    std::sort(tracks.begin(), tracks.end());
+    tracks.erase(std::unique(tracks.begin(), tracks.end()), tracks.end());
+    for (const short from : tracks) {
+        const auto made_here = [&](short s) { return (size_t)s < track.size() && track[(size_t)s] == from; };
+        std::vector<std::vector<int32_t>> notes(struck.size());
+        std::vector<int32_t> words;
+        for (short e = 1; e <= d->tot_piste; e++) {
+            if (!made_here(e)) continue;
+            notes[(size_t)e] = struck[(size_t)e];
+            for (short i = 1; i <= d->piste[e]->tot; i++)
+                if (is_lyric_event(d->piste[e]->event[i])) words.push_back(d->piste[e]->event[i].time);
         }
-        t->tot = kept;
+        std::sort(words.begin(), words.end());
+        const short tune = staff_singing_words(words, notes);
+        if (!tune) continue;
+        const std::vector<int32_t>& sung = notes[(size_t)tune];
+        for (short e = 1; e <= d->tot_piste; e++)
+            if (e != tune && made_here(e)) move_words(d, e, tune, [&sung](int32_t w) { return word_on_note(sung, w); });
     }
 }
 
@@ -812,6 +869,7 @@ void Importer::finish()
 {
     keep_measures_to_last_event();
     move_words_to_their_tune(d);
+    gather_words_on_their_tune(d, staff_track);
     show_implied_metre(d);
     maj_param_measures();
     std::vector<bool> continues((size_t)d->tot_piste + 1, false);

@@ -285,6 +285,66 @@ TEST_F(MidiImport, WordsOfATrackWithoutNotesGoToTheTuneTheyFallOn)
     }
 }
 
+// A track that plays on several channels holds the tune's words among the other channels' notes:
+// each word is sung by the tune it falls on, not by the bass or the drums that a channel struck
+// just before it (the words were shared out between the staves, and lay under the bass).
+TEST_F(MidiImport, WordsOfATrackOfSeveralChannelsGoToTheTuneTheyFallOn)
+{
+    struct Case {
+        const char* what;
+        int format;
+        int tune, other, other_every;  // channels; the other strikes every so many beats
+        std::string order;  // at each beat: o the other's note, w the word, t the tune's note
+        std::vector<int> lyrics;  // lyric events in each staff's track
+    };
+    auto song = [](const Case& c) {
+        static const char* const words[] = {"Au", "clair", "de", "la"};
+        SmfTrack t;
+        for (int i = 0; i < 4; i++) {
+            const bool other = c.other >= 0 && i % c.other_every == 0;
+            if (i > 0) t.off(480, c.tune, 60 + i - 1);
+            if (i > 0 && other) t.off(0, c.other, 40);
+            for (char x : c.order) {
+                if (x == 'w') t.text(0, 0x05, words[i]);
+                if (x == 't') t.on(0, c.tune, 60 + i);
+                if (x == 'o' && other) t.on(0, c.other, 40);
+            }
+        }
+        t.off(480, c.tune, 63);
+        if (c.other >= 0) t.off(0, c.other, 40);
+        return t.end();
+    };
+    // Format 0: channel 1 plays on staff 1, another channel on staff 2. Format 1 (a tempo track
+    // first): the channel heard first in the track on staff 1.
+    const std::vector<Case> cases = {
+        {"a bass struck just before each word", 0, 0, 1, 1, "owt", {4, 0}},
+        {"the drums struck just before each word", 0, 0, 9, 1, "owt", {4, 0}},
+        {"a bass on the first channel, on every other word", 0, 2, 0, 2, "owt", {0, 4}},
+        {"each word just after the tune's note", 0, 0, 1, 1, "two", {4, 0}},
+        {"a tune alone", 0, 0, -1, 1, "wt", {4}},
+        {"format 1: the drums of the tune's track struck before each word", 1, 0, 9, 1, "owt", {0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder fresh(1, 1);
+        fresh.clef(1, 1, 1);
+        SmfTrack head;
+        head.tempo(0, 500000).end();
+        write_bytes(folder / "song.mid", c.format == 0 ? smf(0, 480, {song(c)}) : smf(1, 480, {head, song(c)}));
+        ASSERT_EQ(importer_midi(fresh.d, (folder / "song.mid").c_str()), 1) << midi_import_error();
+        std::vector<int> lyrics;
+        for (short s = 1; s <= fresh.d->tot_piste; s++) {
+            int n = 0;
+            for (short i = 1; i <= fresh.d->piste[s]->tot; i++) {
+                const MidiEvent& e = fresh.d->piste[s]->event[i];
+                n += e.buf[0] == 2 && e.buf[3] == 0;
+            }
+            lyrics.push_back(n);
+        }
+        EXPECT_EQ(lyrics, c.lyrics);
+    }
+}
+
 // A file's names and lyrics are written in UTF-8 by some programs and in Latin-1 by others: each
 // is read as written (UTF-8 once showed "tr\xC3\xA8s" for "tr\xE8s").
 TEST_F(MidiImport, NamesAndLyricsInUtf8OrLatin1ReadAsWritten)
