@@ -485,7 +485,7 @@ short delete_left(Editeur* v)
                 v->up->set_origin(x0, y0);
             }
         std::vector<CDataObject*> gone;
-        std::vector<short> sids;
+        std::vector<short> sids, lids;
         for (short i = m->total(); i >= 1; i--) {
             CNote* n = m->get_note_item(i);
             CRest* r = m->get_rest_item(i);
@@ -496,10 +496,15 @@ short delete_left(Editeur* v)
             gone.push_back(m->get_item(i));
             const short sid = n ? n->sid : r->sid;
             if (sid) sids.push_back(sid);
+            if (n && n->lid) lids.push_back(n->lid);
         }
-        for (short i = 1; i <= m->total(); i++)
+        // A note taken back takes its symbols and its syllable along.
+        for (short i = 1; i <= m->total(); i++) {
             if (CSymbol* s = m->get_symbol_item(i); s && std::count(sids.begin(), sids.end(), s->note_id))
                 gone.push_back(s);
+            if (CLyrics* l = m->get_lyrics_item(i); l && std::count(lids.begin(), lids.end(), l->lid))
+                gone.push_back(l);
+        }
         for (CDataObject* o : gone)
             for (short i = m->total(); i >= 1; i--)
                 if (m->get_item(i) == o) {

@@ -322,6 +322,36 @@ TEST_F(StepCursor, BackspaceDeletesWhatStandsAtTheItemLeftOfTheBar)
     EXPECT_EQ(bar(), at_measure(1, 1)->width - 2);
 }
 
+// The note taken back takes its syllable along, wherever the syllable stands in the measure (a
+// transcribed MIDI file keeps it before its note): left behind, it stood alone over the next one.
+TEST_F(StepCursor, BackspaceTakesTheNotesSyllableAlong)
+{
+    struct Case {
+        const char* order;
+        bool syllable_first;
+    } cases[] = {{"typed", false}, {"transcribed", true}};
+    short column = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        CMeasure* m = at_measure(column, 1);
+        CNote* a = score->note(column, 1, 14, 4);
+        CNote* b = score->note(column, 1, 20, 4);
+        a->x = 20, b->x = 50;
+        CLyrics* kept = score->lyric(column, 1, a, "Sa-");
+        CLyrics* taken = score->lyric(column, 1, b, "lut");
+        if (c.syllable_first) {
+            m->remove(m->total());
+            m->insert(taken, (short)(m->total() - 1));  // just before b
+        }
+        score->d->curseur_ma = column;
+        score->d->curseur_x = 60;
+        ASSERT_EQ(type(8), 1);
+        EXPECT_EQ(items<CNote>(column, 1), std::vector<CNote*>{a});
+        EXPECT_EQ(items<CLyrics>(column, 1), std::vector<CLyrics*>{kept});
+        column++;
+    }
+}
+
 TEST_F(StepCursor, NavigationKeys)
 {
     CNote* a = score->note(1, 1, 14, 4);
