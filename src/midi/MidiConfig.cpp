@@ -119,6 +119,11 @@ void tell_port_silence(const CMidi& midi)
     platform::set_menu_bar_notice(application->hwnd, why.empty() ? std::string() : "Sans son : " + why);
 }
 
+bool midi_restart_at_close(short result, bool restarted_meanwhile)
+{
+    return result != kResultOk && restarted_meanwhile;
+}
+
 void midi_config()
 {
     CMidi* midi = application ? application->midi : nullptr;
@@ -146,6 +151,7 @@ void midi_config()
     if (CCheck* c = d->check(kEcho)) c->set_value(prefs.echo[1]);
     if (CPopup* p = d->popup(kModel)) p->set_cur(std::strcmp(prefs.synthe[1], kOtherModel) == 0 ? 2 : 1);
     const short period = application->timer.get_timer_resolution();
+    bool restarted = false;  // a device or echo change restarted the layer
 
     Event ev;
     while (d->run_modal(&ev)) {
@@ -163,18 +169,21 @@ void midi_config()
             prefs.par1[1] = (short)(d->popup(kInput)->get_cur() - 1);
             if (prefs.par1[1] < 0) prefs.par1[1] = 0;
             restart(midi);
+            restarted = true;
             break;
         case kOutput:
             prefs.port[1] = (short)(d->popup(kOutput)->get_cur() - 1);
             if (prefs.port[1] < 0) prefs.port[1] = 0;
             select_output(d, prefs);
             restart(midi);
+            restarted = true;
             show_scale_silence(d, std::string());
             tell_port_silence(*midi);
             break;
         case kEcho:
             prefs.echo[1] = d->check(kEcho)->get_value() ? 1 : 0;
             restart(midi);
+            restarted = true;
             break;
         case kScale:
             if (prefs.port[1] != 0) test_scale(midi);
@@ -191,7 +200,7 @@ void midi_config()
         prefs.synthe[1][sizeof prefs.synthe[1] - 1] = 0;
     } else {
         prefs = saved;
-        restart(midi);
+        if (midi_restart_at_close(d->result, restarted)) restart(midi);
         file.put_back();  // as it was, even when it was not written by this program
     }
     tell_port_silence(*midi);

@@ -22,6 +22,12 @@ std::string port_silence(const CMidi& midi, short port);
 // Nothing before the frame exists.
 void tell_port_silence(const CMidi& midi);
 
+// Whether the MIDI layer restarts when the dialog ends with `result` (1000 OK, anything else
+// cancels): only a cancelled dialog whose device or echo changes restarted the layer meanwhile
+// does, to reopen the ports as they were. A dialog cancelled without such a change leaves the
+// layer alone, so the clock and the music already queued (a score or the band playing) go on.
+bool midi_restart_at_close(short result, bool restarted_meanwhile);
+
 // Runs the dialog modally to its end on the GUI thread; nothing when there is no MIDI layer.
 void midi_config();
 

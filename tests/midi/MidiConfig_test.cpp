@@ -303,3 +303,64 @@ TEST_F(MidiConfigDialog, ListsTheDevicesOfTheMachine)
     while (platform::midi_in_device(ins)) ins++;
     EXPECT_EQ(inputs, ins + 1);
 }
+
+TEST(MidiRestartAtClose, OnlyACancelledDialogWhoseDevicesChangedRestartsTheLayerAgain)
+{
+    struct Case {
+        short result;
+        bool restarted_meanwhile;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {1000, false, false},  // OK: the changes stay
+        {1000, true, false},  {1001, false, false},  // Cancel with the ports as they were: the music plays on
+        {1001, true, true},  // Cancel after a device or echo change: the earlier ports again
+        {0, false, false},  // closed another way, nothing changed
+        {0, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(midi_restart_at_close(c.result, c.restarted_meanwhile), c.restarts)
+            << c.result << " " << c.restarted_meanwhile;
+}
+
+TEST_F(MidiConfigDialog, CancelWithTheDevicesUnchangedLeavesThePlayingMusicAlone)
+{
+    struct Case {
+        const char* how;
+        std::vector<Steps> (*steps)(MidiConfigDialog*);
+        short queued;  // the note queued far ahead, and the scale's notes when it was played
+    };
+    auto escape = [](MidiConfigDialog* f) -> std::vector<Steps> { return {{[f] { f->escape(); }}}; };
+    auto cancel = [](MidiConfigDialog* f) -> std::vector<Steps> {
+        return {{[f] { f->click(f->dialog()->button(2)); }}};
+    };
+    auto model_then_cancel = [](MidiConfigDialog* f) -> std::vector<Steps> {
+        return {f->choose(8, 2), {[f] { f->click(f->dialog()->button(2)); }}};
+    };
+    auto scale_then_escape = [](MidiConfigDialog* f) -> std::vector<Steps> {
+        return {{[f] { f->click(f->dialog()->button(10)); }, [f] { f->escape(); }}};
+    };
+    auto closed = [](MidiConfigDialog* f) -> std::vector<Steps> { return {{[f] { f->dialog()->close(); }}}; };
+    const Case cases[] = {
+        {"Escape", escape, 1},
+        {"Annuler", cancel, 1},
+        {"another model, then Annuler", model_then_cancel, 1},
+        {"the test scale, then Escape", scale_then_escape, 27},
+        {"closed", closed, 1},
+    };
+    constexpr int32_t kPlayedTo = 9600;  // the clock of a score that has played five measures
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        start_midi();
+        midi->time_unit = kPlayedTo;
+        char far[4] = {(char)0x90, 60, 100, 0};
+        midi->send(1, kPlayedTo + 480, 3, far, 0);  // the next beat of the music playing
+        run(c.steps(this));
+        EXPECT_EQ(waiting_on(1), c.queued) << "a restart drops what is queued";
+        EXPECT_GE(midi->time_unit.load(), kPlayedTo) << "a restart sets the clock back to 0";
+        EXPECT_EQ(midi->midi_out_handle[1], out[0]);
+        EXPECT_EQ(read_all(prefs_path()), kPrefs);
+        midi.reset();
+        application->midi = nullptr;
+    }
+}
