@@ -77,6 +77,11 @@ int32_t pressed_key_character(Key key, int32_t typed, bool plain_press)
     return key == KeyTab ? KeyTab : typed;
 }
 
+bool types_character(int32_t modifiers)
+{
+    return (modifiers & (ModAlt | ModControl)) != ModAlt;
+}
+
 bool selects_all_text(Key key, int32_t modifiers)
 {
     return key == KeyA && (modifiers & (ModControl | ModShift | ModAlt)) == ModControl;

@@ -74,6 +74,12 @@ bool key_for_character(unsigned char character, Key* key, bool* shift);
 // the DEL control code, which a syllable being typed would take for a letter.
 int32_t pressed_key_character(Key key, int32_t typed, bool plain_press);
 
+// Whether a key pressed with `modifiers` types the character its layout gives: not with Alt
+// held, as with the built-in layout, whatever the display's layout says; Alt with a letter is
+// a menu key (Alt+F4), never a letter typed into the score (Alt+F put no forte where the pointer
+// stands) or a field. Ctrl+Alt, AltGr on a layout without a key of its own for it, types.
+bool types_character(int32_t modifiers);
+
 // Whether the key pressed with `modifiers` selects the whole text of the field that has the
 // keyboard: Ctrl+A, in every text field alike.
 bool selects_all_text(Key key, int32_t modifiers);

@@ -1599,6 +1599,7 @@ bool WindowManager::take_posted_tick(Message& message, bool remove)
 bool WindowManager::translate_message(const Message& message)
 {
     if (message.kind != MessageKind::KeyDown || message.character < 0) return false;
+    if (!types_character(message.modifiers)) return false;
     Message c = make(message.window, MessageKind::Character);
     c.character = message.character;
     c.modifiers = message.modifiers;

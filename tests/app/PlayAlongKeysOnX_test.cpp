@@ -5,8 +5,8 @@
 // "Options.txt" when the program quits; the second page chosen while a measure of the first plays
 // shows no play indicator; Ctrl+Left and Ctrl+Right turn one page from the page the digits
 // chose; the accompaniment's key lowers the band of a library score from the volumes it plays
-// at, and the level its keys give holds in the bars that follow. The screenshots are written for
-// a person to look at.
+// at, and the level its keys give holds in the bars that follow; a digit typed with Alt held
+// chooses no page. The screenshots are written for a person to look at.
 #include "PlayAlongProgram.h"
 #include "support/TestPaths.h"
 #include "PlayAlongStart.h"
@@ -232,6 +232,50 @@ TEST_F(PlayAlongKeysOnX, CtrlArrowsTurnFromThePageTheDigitsChose)
         send_x_key(server.display(), frame().id, t.arrow, true);
         EXPECT_TRUE(shows(t.turned_to, png))
             << "page " << t.digit << ", then Ctrl+" << t.arrow << ": page " << t.turned_to;
+    }
+    close_x_windows(server.display());
+    wait_program_exit(pid);
+}
+
+// A digit typed with Alt held chooses no page (Alt with a key is a menu key, never a character
+// typed into the score): Ctrl+Right after Alt+2 or Alt+3 turns from the first page to the second.
+TEST_F(PlayAlongKeysOnX, ADigitWithAltChoosesNoPage)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+
+    const std::string score_path = own / "pages.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 1), 1);
+    make_last_document(own, score_path);
+    const pid_t pid = start_play_along_program(own, server.display());
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_keys_alt_page1.png", kPaletteLeft, &staff,
+                                     [&] { return frame().id != 0; }))
+        << "the score is shown";
+    ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_alt_step.png")));
+
+    std::vector<std::vector<uint32_t>> pages{page_pixels(server.display(), "playalong_keys_alt_page1.png")};
+    send_x_key(server.display(), frame().id, "2");
+    std::vector<uint32_t> second;
+    ASSERT_TRUE(wait_until([&] {
+        second = page_pixels(server.display(), "playalong_keys_alt_page2.png");
+        return differing(pages.back(), second) > pages.back().size() / 50;
+    })) << "page 2 is shown";
+    ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_alt_step.png")));
+    pages.push_back(page_pixels(server.display(), "playalong_keys_alt_page2.png"));
+    auto shows = [&](size_t page, const std::string& png) {
+        return wait_until([&] {
+            return differing(pages[page - 1], page_pixels(server.display(), png)) < pages[page - 1].size() / 1000;
+        });
+    };
+
+    for (const char* digit : {"2", "3"}) {
+        const std::string png = std::string("playalong_keys_alt_") + digit + ".png";
+        send_x_key(server.display(), frame().id, "1");
+        ASSERT_TRUE(shows(1, png)) << "the first page";
+        send_x_alt_key(server.display(), frame().id, digit);
+        send_x_key(server.display(), frame().id, "Right", true);
+        EXPECT_TRUE(shows(2, png)) << "Alt+" << digit << ", then Ctrl+Right: the page after the first";
     }
     close_x_windows(server.display());
     wait_program_exit(pid);

@@ -215,6 +215,46 @@ TEST_F(WindowManagerTest, KeysAndModifiers)
     EXPECT_EQ(function_key(15), KeyF15);
 }
 
+// A letter pressed with Alt held types nothing, whatever character the display's layout gives
+// the press: Alt+F is a menu key, never an "f" (the forte's key) typed where the pointer stands.
+TEST_F(WindowManagerTest, ALetterPressedWithAltTypesNoCharacter)
+{
+    const WindowId w = top("Plain", {0, 0, 100, 100});
+    wm->set_focus(w);
+    const Key key_f = static_cast<Key>(KeyA + ('F' - 'A'));
+    const struct {
+        const char* what;
+        std::vector<Key> held;
+        int32_t given;  // the character the display's layout gives the press
+        std::vector<int32_t> typed;
+    } cases[] = {
+        {"f", {}, 'f', {'f'}},
+        {"Shift+F", {KeyShift}, 'F', {'F'}},
+        {"Alt+F", {KeyAlt}, 'f', {}},
+        {"Alt+Shift+F", {KeyAlt, KeyShift}, 'F', {}},
+        {"Ctrl+F", {KeyControl}, 6, {6}},
+        {"AltGr as Ctrl+Alt", {KeyControl, KeyAlt}, '@', {'@'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_log.clear();
+        for (Key k : c.held) wm->inject_key(k, true);
+        wm->inject_key(key_f, true, c.given);
+        wm->inject_key(key_f, false, c.given);
+        for (Key k : c.held) wm->inject_key(k, false);
+        pump();
+        std::vector<int32_t> typed;
+        for (const Message& m : g_log)
+            if (m.kind == MessageKind::Character) typed.push_back(m.character);
+        EXPECT_EQ(typed, c.typed);
+    }
+    EXPECT_TRUE(types_character(0));
+    EXPECT_TRUE(types_character(ModShift));
+    EXPECT_FALSE(types_character(ModAlt));
+    EXPECT_FALSE(types_character(ModAlt | ModShift));
+    EXPECT_TRUE(types_character(ModControl | ModAlt));
+}
+
 // A key let go carries the character its press typed, whatever Shift did while it was held and
 // though the display gives the release no character: a program that pairs presses with releases
 // (the keys that play notes) finds the pair.
