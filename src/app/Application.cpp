@@ -82,6 +82,7 @@ void load_menu_bar()
     const char* debug = std::getenv("BRINDLECOT_DEBUG_MENU");
     if (!debug || std::strcmp(debug, "1") != 0) application->menu->remove_byposition(1, kDebugMenu);
     application->menu->remove_item(kAudioEffects);
+    application->keep_shown_accelerators(kMenuBar);  // the keys of the menu taken away go with it
     if (application->hwnd) platform::draw_menu_bar(application->hwnd);
 }
 

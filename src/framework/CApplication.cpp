@@ -143,6 +143,12 @@ void CApplication::load_menu(short id)
     if (hwnd) draw_menu_bar(hwnd);
 }
 
+void CApplication::keep_shown_accelerators(short id)
+{
+    if (haccel) destroy_accelerator_table(haccel);
+    haccel = load_accelerators(id, menu ? menu->hmenu : 0);
+}
+
 void CApplication::bring_to_top()
 {
     WindowManager* wm = WindowManager::current();

@@ -100,6 +100,9 @@ public:
     // is the current one.
     void load_cursors();
     void load_menu(short id);
+    // The accelerators of menu resource `id` again, for the items the menu bar still shows once
+    // some were taken away: a removed item's key no longer gives its command.
+    void keep_shown_accelerators(short id);
     void bring_to_top();
     void want_to_quit();
 

@@ -371,15 +371,18 @@ void clear_hierarchy(MenuHandle menu)
     }
 }
 
-platform::AcceleratorTable load_accelerators(short id)
+platform::AcceleratorTable load_accelerators(short id, platform::MenuHandle shown)
 {
     std::vector<MenuRecord> records;
     if (!read_menu_records(id, &records)) return 0;
     std::vector<platform::Accelerator> entries;
     for (const MenuRecord& r : records) {
         const platform::Key key = accelerator_key(r.accelerator);
-        if (r.kind == MenuRecord::Item && key != platform::KeyNone)
-            entries.push_back({key, platform::ModControl, r.command});
+        if (r.kind != MenuRecord::Item || key == platform::KeyNone) continue;
+        platform::MenuHandle holder = 0;
+        int32_t position = 0;
+        if (shown && !platform::find_menu_command(shown, r.command, &holder, &position)) continue;
+        entries.push_back({key, platform::ModControl, r.command});
     }
     return platform::create_accelerator_table(entries);
 }

@@ -76,8 +76,10 @@ short find_id_menu(platform::MenuHandle menu, short id, short* depth, short* pat
 // Deletes every item of the menu and its sub-menus, last to first.
 void clear_hierarchy(platform::MenuHandle menu);
 
-// The accelerator table of menu resource `id`, 0 when the resource cannot be read.
-platform::AcceleratorTable load_accelerators(short id);
+// The accelerator table of menu resource `id`, 0 when the resource cannot be read. Given the
+// menu `shown` that the user sees, only the items it still holds keep their keys: a menu taken
+// away (the developers' one, with Ctrl+R and Ctrl+J) takes its keys along.
+platform::AcceleratorTable load_accelerators(short id, platform::MenuHandle shown = 0);
 
 // The menu items a playing script still has to select: entries 1 to total of both arrays.
 extern platform::MenuHandle script_menu_handle[6];

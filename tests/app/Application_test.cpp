@@ -169,6 +169,38 @@ TEST_F(Application, TheLogoBoxShowsThePaintedLogoAndItsOkButton)
     shell_steps.show_logo();
 }
 
+// The developers' menu is taken away at start-up unless asked for, and its keys go with it:
+// Ctrl+R and Ctrl+J (recording a demonstration, the list of demonstrations) give nothing then,
+// while the keys of the menus shown stay.
+TEST_F(Application, TheKeysOfTheDevelopersMenuGoWithIt)
+{
+    struct Case {
+        bool developers_menu;
+        char letter;
+        bool taken;
+    };
+    const Case cases[] = {
+        {false, 'Q', true},  {false, 'C', true}, {false, 'M', true}, {false, 'R', false},
+        {false, 'J', false}, {true, 'R', true},  {true, 'J', true},
+    };
+    for (const Case& c : cases) {
+        if (c.developers_menu)
+            ::setenv("BRINDLECOT_DEBUG_MENU", "1", 1);
+        else
+            ::unsetenv("BRINDLECOT_DEBUG_MENU");
+        shell_steps = default_shell_steps();
+        shell_steps.load_menu();
+        ::unsetenv("BRINDLECOT_DEBUG_MENU");
+        platform::Message m;
+        m.kind = platform::MessageKind::KeyDown;
+        m.key = static_cast<platform::Key>(c.letter);
+        m.modifiers = platform::ModControl;
+        // Asked of no window, so that a key taken sends its command nowhere.
+        EXPECT_EQ(platform::translate_accelerator(0, application->haccel, m), c.taken)
+            << "Ctrl+" << c.letter << (c.developers_menu ? ", the developers' menu shown" : "");
+    }
+}
+
 TEST_F(Application, TheCommandLineFileWinsOverTheLastDocument)
 {
     const std::string last = write_score(data + "/Mes variations/Last.bcc");

@@ -336,6 +336,38 @@ TEST_F(MenuOnScreen, AcceleratorsSendTheirCommandsUnlessGrayed)
     destroy_accelerator_table(table);
 }
 
+// The developers' menu taken away takes its keys along: Ctrl+R (record a demonstration) and
+// Ctrl+J (the list of demonstrations) give nothing then, while the shown menus keep theirs.
+TEST_F(MenuOnScreen, AcceleratorsOfAMenuTakenAwayGoWithIt)
+{
+    constexpr short kDebugMenu = 5;
+    struct Case {
+        char letter;
+        bool with_debug_menu, without;  // taken by the table of the whole bar, of the shown one
+    };
+    const Case cases[] = {
+        {'Q', true, true}, {'W', true, true}, {'C', true, true}, {'R', true, false}, {'J', true, false}};
+    const AcceleratorTable whole = load_accelerators(1, menu.hmenu);
+    ASSERT_NE(whole, 0u);
+    ASSERT_EQ(menu.remove_byposition(1, kDebugMenu), 1);
+    const AcceleratorTable shown = load_accelerators(1, menu.hmenu);
+    ASSERT_NE(shown, 0u);
+    const auto press = [&](AcceleratorTable table, char letter) {
+        Message m;
+        m.window = frame;
+        m.kind = MessageKind::KeyDown;
+        m.key = static_cast<Key>(letter);
+        m.modifiers = ModControl;
+        return translate_accelerator(frame, table, m);
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(press(whole, c.letter), c.with_debug_menu) << "Ctrl+" << c.letter << ", the developers' menu shown";
+        EXPECT_EQ(press(shown, c.letter), c.without) << "Ctrl+" << c.letter << ", the developers' menu taken away";
+    }
+    destroy_accelerator_table(whole);
+    destroy_accelerator_table(shown);
+}
+
 TEST_F(MenuOnScreen, PlayMenuClicksTheTitleAndQueuesTheRest)
 {
     wm->set_timer(frame, 1, 20);
