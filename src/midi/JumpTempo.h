@@ -23,3 +23,19 @@ struct TrackTempo {
 // yet there (with the staff of the first such event); nothing when the tracks change no tempo,
 // the clock then keeping the tempo that it has.
 std::optional<TrackTempo> tempo_at_jump(const std::vector<TrackTempo>& events, int32_t at, short tempo);
+
+// Where a column began the first time a play or an export went through it: its tick, the tempo
+// in force there and the score's own tempo then (tick -1: not gone through yet).
+struct ColumnBegun {
+    int32_t tick = -1;
+    short tempo = 0, score_tempo = 0;
+};
+
+// The tempo column `column` is given back when it begins at `tick` with `tempo` in force, the
+// score's own tempo being `score_tempo`. A column the music comes back to (a repeat, a D.S., a
+// loop) is heard as it began the first time: in the tempo a mark had set there, or, where no
+// mark was in force, in the score's own tempo as it stands now (the tempo slider may have moved
+// it). Nothing when that tempo is in force already, on the first time through (which `met`, [c]
+// for column c, then notes) and on another staff's call for the same pass (the same tick).
+std::optional<short> tempo_coming_back(std::vector<ColumnBegun>& met, short column, int32_t tick, short tempo,
+                                       short score_tempo);

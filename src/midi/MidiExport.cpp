@@ -591,11 +591,14 @@ struct Exporter {
         written = WrittenSignatures{};
         int32_t T = 0;
         int guard = 0;
+        bool jumped = false;  // the walk came to column m from another than m - 1
         // A staff's own track passes over its silent columns run by run where no repeat sign
         // makes the walk go back.
         const bool runs = kind == 3 && t > 1 && !any_repeat();
         for (short m = 1; m <= columns && m <= last && guard++ < 100000;) {
             column_progress(m);
+            // A column the walk comes back to begins again in the tempo it began with.
+            render.column_begins(m, T, column_start(m), jumped, first_staff, 0);
             if (runs && m != 1 && silent(render, m, (short)(t - 1))) {
                 m = pass_silent_run(render, m, (short)(t - 1), T);
                 continue;
@@ -631,6 +634,7 @@ struct Exporter {
                 r->cur++;
                 if (r->next[r->cur] > 0) next = r->next[r->cur];
             }
+            jumped = next != m + 1;
             m = next;
         }
         detruire_piste(scratch);

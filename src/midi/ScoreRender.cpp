@@ -166,6 +166,8 @@ void CScoreRender::set_tempo(int32_t start, short tempo)
 void CScoreRender::setup_pass(int32_t when, short midi_file)
 {
     notated.clear();
+    // A live play begins: no column has been gone through yet.
+    if (midi_file == 0) columns_met.clear();
     for (short i = 1; i <= doc->tot_ins; i++) {
         Ins* ins = &doc->ins[i];
         if ((midi_file && midi_file != i) || !ins->play) continue;
@@ -256,9 +258,9 @@ int32_t CScoreRender::track_offset(short first, short midi_file)
     return starts[(size_t)first];
 }
 
-void CScoreRender::tempo_after_jump(int32_t when, int32_t l1, short not_track)
+bool CScoreRender::tempo_after_jump(int32_t when, int32_t l1, short not_track)
 {
-    if (not_track) return;
+    if (not_track) return false;
     const bool solo = any_solo(nullptr);
     std::vector<TrackTempo> events;
     const short staves = std::min({staff_count(), doc->tot_ins, doc->tot_piste});
@@ -273,10 +275,20 @@ void CScoreRender::tempo_after_jump(int32_t when, int32_t l1, short not_track)
         }
     }
     const std::optional<TrackTempo> tempo = tempo_at_jump(events, l1, doc->tempo);
-    if (!tempo) return;
+    if (!tempo) return false;
     char b[4];
     std::memcpy(b, tempo->bytes.data(), 4);
     emit(doc->ins[tempo->staff].port, when, 4, b, 0);
+    return true;
+}
+
+void CScoreRender::column_begins(short column, int32_t when, int32_t l1, bool jumped, short midi_file, short not_track)
+{
+    if (!doc) return;
+    mode = midi_file;
+    if (jumped && tempo_after_jump(when, l1, not_track)) return;
+    const std::optional<short> back = tempo_coming_back(columns_met, column, when, tempo_at(when), doc->tempo);
+    if (jumped && back) set_tempo(when, *back);
 }
 
 bool CScoreRender::recording_staff(short p)
@@ -345,8 +357,9 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
     }
     if (done) done->started[(size_t)first] = when;
     int32_t l1 = track_offset(first, midi_file);
-    // A jump leaves the columns before it unplayed: the tempo their tracks set comes at once.
-    if (saut_de_mesure && midi_file == 0) tempo_after_jump(when, l1, not_track);
+    // A jump leaves the columns before it unplayed: the tempo their tracks set comes at once,
+    // and a column the music comes back to begins again in the tempo it began with.
+    if (midi_file == 0) column_begins(first, when, l1, saut_de_mesure != 0, 0, not_track);
     // Where a play starts, the effects in force are recorded, or given back after a jump.
     for (short p = 1; p <= staves && midi_file == 0; p++) {
         CMeasure* start = mesure_maitre(doc, first, p);

@@ -21,6 +21,7 @@
 #include "framework/Arrays.h"
 #include "framework/CObject.h"
 #include "layout/UtilitairesPartition.h"
+#include "midi/JumpTempo.h"
 #include "midi/NotatedEvents.h"
 #include "midi/TempoCurve.h"
 #include "midi/TrackWriter.h"
@@ -144,6 +145,14 @@ public:
         }
     };
     ColumnsDone* columns_done = nullptr;
+    // Column `column` begins at `when` (at `l1` in the staves' own tracks), `jumped` there from
+    // another place than the column before it. The first time through, the tempo in force
+    // there is noted; when the music comes back to it, it is given back (see JumpTempo.h), or,
+    // when the tracks change the tempo themselves, the tempo they set before it. An export's
+    // render asks for its column (`midi_file` its track's staff); a live play's render asks
+    // for the column it begins with, and forgets the columns met at its set-up pass.
+    void column_begins(short column, int32_t when, int32_t l1, bool jumped, short midi_file, short not_track);
+    std::vector<ColumnBegun> columns_met;
     // A render for an export's tempo map: of each staff only what sets the tempo is rendered
     // (the symbols' tempo rules and the tempo events of its own track), not its notes,
     // ornaments and other messages, which that track does not hold.
@@ -263,8 +272,9 @@ private:
     NoteEffects note_effects(short p);
     bool recording_staff(short p);
     // A live play that jumps to a column whose tick in the staves' own tracks is `l1` sends,
-    // at `when`, the tempo event those tracks set last before it (see JumpTempo.h).
-    void tempo_after_jump(int32_t when, int32_t l1, short not_track);
+    // at `when`, the tempo event those tracks set last before it (see JumpTempo.h); false
+    // when the tracks change no tempo.
+    bool tempo_after_jump(int32_t when, int32_t l1, short not_track);
     // Symbols play their rules in working mode 2, except on the staff being recorded over.
     bool rules_play(short p);
     void send_note(Ins* ins, int32_t on, int32_t off, short pitch, short velocity, bool with_on, bool with_off);

@@ -58,3 +58,40 @@ TEST(JumpTempo, TheClockTakesTheLatestChangeBeforeThePlaceOfTheJump)
 }
 
 }  // namespace
+
+namespace {
+
+// A column the music comes back to begins in the tempo it began with the first time: a mark's
+// tempo as it was, the score's own tempo as it stands now; nothing the first time through, for
+// another staff of the same pass, or when that tempo is in force already.
+TEST(JumpTempo, AColumnComeBackToBeginsInTheTempoItBeganWith)
+{
+    constexpr short kColumn = 3;
+    struct Visit {
+        int32_t tick;
+        short tempo, score_tempo;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Visit> visits;  // the column's earlier beginnings, then the one asked about
+        std::optional<short> given;
+    };
+    const std::vector<Case> cases = {
+        {"the first time through", {{3840, 100, 200}}, std::nullopt},
+        {"another staff of the same pass", {{3840, 200, 200}, {3840, 100, 200}}, std::nullopt},
+        {"back in the score's tempo, after a mark", {{3840, 200, 200}, {11520, 100, 200}}, 200},
+        {"back in the score's tempo, moved by the slider", {{3840, 200, 200}, {11520, 100, 150}}, 150},
+        {"back in a mark's tempo", {{3840, 90, 200}, {11520, 60, 200}}, 90},
+        {"back in the tempo in force already", {{3840, 90, 200}, {11520, 90, 200}}, std::nullopt},
+        {"a third time, as the first", {{3840, 200, 200}, {11520, 100, 200}, {19200, 100, 200}}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ColumnBegun> met;
+        std::optional<short> got;
+        for (const Visit& v : c.visits) got = tempo_coming_back(met, kColumn, v.tick, v.tempo, v.score_tempo);
+        EXPECT_EQ(got, c.given);
+    }
+}
+
+}  // namespace

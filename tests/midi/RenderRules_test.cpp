@@ -3,8 +3,11 @@
 // messages; and that an export leaves the live tempo alone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "score/SymbolDefinitions.h"
 #include "score/ToolsManager.h"
 #include "score/DocumentServices.h"
+#include "score/ScoreItems.h"
 
 using render_test::events;
 using render_test::export_staff;
@@ -543,5 +547,114 @@ TEST(RenderRules, TrackEventsReplayWithTheirMeasure)
         Lines got = export_staff(1, 2, 2);
         render_hooks = default_render_hooks();
         EXPECT_EQ(got, c.want) << c.volume;
+    }
+}
+
+namespace {
+
+// The tempo changes of every track of a file as mido reads them: "tick tempo" in beats a minute.
+Lines file_tempos_read(const std::string& dir, const std::string& file)
+{
+    const std::string script = dir + "/tempos.py", out = dir + "/tempos.txt";
+    std::ofstream(script) << "import sys, mido\n"
+                             "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
+                             "    now = 0\n"
+                             "    for m in t:\n"
+                             "        now += m.time\n"
+                             "        if m.type == 'set_tempo': print(now, round(mido.tempo2bpm(m.tempo)))\n";
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "'").c_str()), 0);
+    Lines lines;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+constexpr short kMark60 = 3030;  // a metronome mark: 60 from where it stands on
+constexpr int32_t kWhole = 1920;  // a 4/4 measure
+constexpr int32_t kMarkAt = 1010;  // the mark on column 3's third quarter takes effect 50 ticks after it
+
+// Columns of four quarters, a mark of 60 on column 3's third. A file's tempo track takes it
+// on its tempo walk, at the step of 120 ticks that holds it.
+void quarters_and_mark(Score& s, short columns)
+{
+    short sid = 0;
+    for (short column = 1; column <= columns; column++)
+        for (short k = 0; k < 4; k++) s.note(column, 1, 14)->sid = ++sid;
+    s.symbol(3, kMark60, (short)(2 * 4 + 3));
+}
+
+}  // namespace
+
+// A repeat sends the music back to a column: it begins again in the tempo it began with the
+// first time, in the file as in a play. A score at 120 with a mark of 60 on column 3's third
+// beat: back to column 1 or 2, before the mark, at 120 again; back to the mark's column, at 120
+// until the mark; back to column 4, after it, still at 60.
+TEST(RenderRules, AColumnARepeatComesBackToBeginsInTheTempoItBeganWith)
+{
+    struct Case {
+        const char* what;
+        short from, to;  // the repeat sign's column and where its first pass goes on
+        Lines tempos;  // the file's, in the single track and in the tempo map
+    };
+    const Case cases[] = {
+        {"back to the start", 4, 1, {"0 120", "4920 60", "7680 120", "12600 60"}},
+        {"back to the second column", 4, 2, {"0 120", "4920 60", "7680 120", "10680 60"}},
+        {"back to the mark's column", 4, 3, {"0 120", "4920 60", "7680 120", "8700 60"}},
+        {"back past the mark", 5, 4, {"0 120", "4920 60"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Score s(6);
+        Rule mark(kMark60, {{14, 1}, {15, 2}, {20, 1}, {21, 60}});
+        quarters_and_mark(s, 6);
+        CRepeat* r = new CRepeat;
+        r->next[1] = c.to;
+        s.measure(c.from, 1)->add(r);
+        TempFolder folder;
+        for (short kind : {1, 3}) {
+            SCOPED_TRACE(kind);
+            const std::string out = folder / ("repeat" + std::to_string(kind) + ".mid");
+            const char* why = nullptr;
+            ASSERT_EQ(exporter_midi_document(s.d, out.c_str(), kind, &why), 1) << (why ? why : "");
+            EXPECT_EQ(file_tempos_read(folder.path(), out), c.tempos);
+        }
+    }
+}
+
+// The same in a live play: the column the repeat goes back to begins in the tempo it began with
+// the first time, the mark's own column until its mark.
+TEST_F(LiveRender, AColumnARepeatComesBackToBeginsInTheTempoItBeganWith)
+{
+    write_prefs();
+    make_midi();
+    constexpr int32_t kStart = 1000;  // where the live play of the first column starts
+    struct Case {
+        const char* what;
+        short to;  // the column the play goes back to after column 4
+        short at_its_start, later;  // the tempo at its start and 100 ticks after the mark's time
+    };
+    const Case cases[] = {
+        {"back to the start", 1, 120, 120},
+        {"back to the mark's column", 3, 120, 60},
+        {"back past the mark", 4, 60, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Score s(4);
+        Rule mark(kMark60, {{14, 1}, {15, 2}, {20, 1}, {21, 60}});
+        quarters_and_mark(s, 4);
+        midi->ajouter_progression_tempo(0, 0, 0, 0);
+        midi->tempo = 120;
+        CScoreRender r;
+        r.reset_effets();
+        for (short column = 1; column <= 4; column++)
+            r.jouer_mesures(column, column, kStart + (column - 1) * kWhole, 0, 0, nullptr, 0);
+        const int32_t back = kStart + 4 * kWhole;
+        saut_de_mesure = 1;
+        r.jouer_mesures(c.to, c.to, back, 0, 0, nullptr, 0);
+        EXPECT_EQ(saut_de_mesure, 0);
+        EXPECT_EQ(midi->get_valeur_tempo(back + 1), c.at_its_start);
+        EXPECT_EQ(midi->get_valeur_tempo(back + kMarkAt + 100), c.later);
+        for (short port = 1; port <= 4; port++) drain(port);
     }
 }
