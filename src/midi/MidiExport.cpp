@@ -113,6 +113,35 @@ constexpr unsigned char kDrumNoteOn = 0x99;  // a note-on of channel 10
 constexpr short kCourtesyTime = 0x0002;  // a time signature's flag: a courtesy one
 constexpr short kCourtesyKey = 0x0001;  // a key's flag: a courtesy one
 
+// The four bytes of time signature `s`'s meta event; false for a courtesy signature and for a
+// numerator beyond what the file can hold.
+bool time_signature_bytes(const CTimeSig* s, unsigned char data[4])
+{
+    if (s->flags & kCourtesyTime) return false;
+    short nn = 0;
+    for (short j = 1; j <= 5; j++) nn = (short)(nn + s->upper[j]);
+    if (nn > kLargestNumerator) return false;
+    static const short lowers[] = {1, 2, 4, 8, 16, 32};
+    short dd = 2;  // other lowers are written as quarters
+    for (short j = 0; j < 6; j++)
+        if (lowers[j] == s->lower[1]) dd = j;
+    data[0] = (unsigned char)nn;
+    data[1] = (unsigned char)dd;
+    data[2] = (unsigned char)(96 >> dd);
+    data[3] = 8;
+    return true;
+}
+
+// The two bytes of key signature `key`'s meta event; false for a courtesy key and a key of
+// another kind than the standard one.
+bool key_signature_bytes(const CKeySig* key, unsigned char data[2])
+{
+    if (key->type != 1 || (key->flags & kCourtesyKey)) return false;
+    data[0] = (unsigned char)(key->value & 0xFF);
+    data[1] = (unsigned char)(key->mode == kMinorKeyMode ? 1 : 0);
+    return true;
+}
+
 struct Exporter {
     Document* d;
     short kind;
@@ -362,6 +391,28 @@ struct Exporter {
         return starts[(size_t)std::max<short>(m, 1)];
     }
 
+    // A jump of the walk to column m (a repeat, a D.S.): the time and key in force there, which
+    // the last of staff k's signatures up to it gives, are written when they differ from those
+    // the track holds last, so that a passage played again is read in its own metre and key.
+    void signatures_in_force(TrackWriter& w, short m, short k, int32_t T, bool keys)
+    {
+        bool time_found = false, key_found = !keys;
+        for (short c = m; c >= 1 && !(time_found && key_found); c--) {
+            if (!(flags(c, k) & kSigns)) continue;
+            CMeasure* x = measure(c, k);
+            for (short i = x ? x->total() : (short)0; i >= 1 && !(time_found && key_found); i--) {
+                unsigned char data[4];
+                if (CTimeSig* s = x->get_timesig_item(i); s && !time_found && time_signature_bytes(s, data)) {
+                    time_found = true;
+                    if (signature_changes(written.time, data, 4)) w.meta(T, 0x58, data, 4);
+                } else if (CKeySig* key = x->get_keysig_item(i); key && !key_found && key_signature_bytes(key, data)) {
+                    key_found = true;
+                    if (signature_changes(written.key, data, 2)) w.meta(T, 0x59, data, 2);
+                }
+            }
+        }
+    }
+
     void signatures(TrackWriter& w, short m, short k, int32_t T, bool keys)
     {
         if (!(flags(m, k) & kSigns)) return;
@@ -371,26 +422,18 @@ struct Exporter {
         for (short i = 1; i <= x->total(); i++) {
             // A courtesy signature at the end of a line announces the next measure's: that
             // measure writes its own.
+            unsigned char data[4];
             if (CTimeSig* s = x->get_timesig_item(i)) {
                 if (s->flags & kCourtesyTime) continue;
-                short nn = 0;
-                for (short j = 1; j <= 5; j++) nn = (short)(nn + s->upper[j]);
                 // A numerator the file cannot hold refuses the export: written cut, the measures
                 // of the file would not be the score's.
-                if (nn > kLargestNumerator) {
+                if (!time_signature_bytes(s, data)) {
                     numerator_refused = true;
                     continue;
                 }
-                static const short lowers[] = {1, 2, 4, 8, 16, 32};
-                short dd = 2;  // other lowers are written as quarters
-                for (short j = 0; j < 6; j++)
-                    if (lowers[j] == s->lower[1]) dd = j;
-                unsigned char data[4] = {(unsigned char)nn, (unsigned char)dd, (unsigned char)(96 >> dd), 8};
                 if (signature_changes(written.time, data, 4)) w.meta(T, 0x58, data, 4);
             } else if (CKeySig* key = x->get_keysig_item(i)) {
-                if (!keys || key->type != 1 || (key->flags & kCourtesyKey)) continue;
-                unsigned char data[2] = {(unsigned char)(key->value & 0xFF),
-                                         (unsigned char)(key->mode == kMinorKeyMode ? 1 : 0)};
+                if (!keys || !key_signature_bytes(key, data)) continue;
                 if (signature_changes(written.key, data, 2)) w.meta(T, 0x59, data, 2);
             }
         }
@@ -606,6 +649,7 @@ struct Exporter {
             for (const Writing& staff : writing) {
                 const short k = staff.staff;
                 // One track a staff: each staff's track holds its keys, the tempo map none.
+                if (staff.signs && jumped) signatures_in_force(w, m, k, T, kind != 3 || t != 1);
                 if (staff.signs) signatures(w, m, k, T, kind != 3 || t != 1);
                 if (!staff.renders) continue;
                 // The set-up messages go into no tempo map.

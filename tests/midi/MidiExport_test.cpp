@@ -574,6 +574,53 @@ TEST(MidiExportFields, ASignatureIsWrittenAtTheStartAndWhereItChangesOnly)
     }
 }
 
+// A repeat that sends the walk back into a passage of another time and key, or a jump past a
+// change of them, writes the time and key in force where it lands (the last ones on the page
+// up to there); a jump within one time and key writes nothing more. The columns: G major 4/4,
+// F major 3/4 from column 3, G major 4/4 again from column 5.
+TEST(MidiExportFields, AJumpWritesTheTimeAndKeyInForceWhereItLands)
+{
+    struct Case {
+        const char* what;
+        short from, to;  // the repeat sign's column and where its first pass goes on
+        std::vector<std::string> meta;  // the file's (one track)
+    } cases[] = {
+        {"back into the other time and key",
+         5,
+         4,
+         {"0 key G", "0 time 4 4", "3840 key F", "3840 time 3 4", "6720 key G", "6720 time 4 4", "8640 time 3 4",
+          "8640 key F", "10080 key G", "10080 time 4 4", "13920 end"}},
+        {"back within one time and key",
+         4,
+         3,
+         {"0 key G", "0 time 4 4", "3840 key F", "3840 time 3 4", "9600 key G", "9600 time 4 4", "13440 end"}},
+        {"past the change",
+         2,
+         4,
+         {"0 key G", "0 time 4 4", "3840 time 3 4", "3840 key F", "5280 key G", "5280 time 4 4", "9120 end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        ScoreBuilder s(1, 6);
+        s.clef(1, 1, 1);
+        s.key(1, 1, 1);
+        s.time(1, 1, 4, 4);
+        s.key(3, 1, -1);
+        s.time(3, 1, 3, 4);
+        s.key(5, 1, 1);
+        s.time(5, 1, 4, 4);
+        for (short column = 1; column <= 6; column++) s.note(column, 1, 14);
+        CRepeat* r = new CRepeat;
+        r->next[1] = c.to;
+        s.measure(c.from, 1)->add(r);
+        const std::string out = folder / "jump.mid";
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(s.d, out.c_str(), 1, &why), 1) << (why ? why : "");
+        EXPECT_EQ(meta_events_read(folder.path(), out), c.meta);
+    }
+}
+
 // A note held past the end of the last measure: every track, the tempo map's included, ends
 // where it ends.
 TEST(MidiExportFields, EveryTrackEndsWhereTheMusicEnds)
