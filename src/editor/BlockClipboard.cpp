@@ -338,6 +338,16 @@ void View::coller(CUndoManager* undo, short last_staff)
     (void)library_pasted;  // regenerating the libraries is not part of this program
 }
 
+// Whether erasing a measure's contents keeps item `o`: its clef, key and time signature unless
+// `all`, its chord symbols unless `remove_prog`, and always its repeat mark, which belongs with
+// the bar lines the measure keeps (a paste keeps the target's too): an erased measure that
+// still shows a repeat sign plays it.
+static bool kept_by_erasing(CDataObject* o, short all, short remove_prog)
+{
+    return (!all && (object_as<CTimeSig>(o) || object_as<CKeySig>(o) || object_as<CClef>(o))) ||
+        (!remove_prog && object_as<CChordUse>(o)) || object_as<CRepeat>(o);
+}
+
 void View::effacer(short all, short remove_prog, CUndoManager* undo)
 {
     if (selection_vide() || !set_cur_doc(id, sub_id) || !doc) return;
@@ -362,9 +372,7 @@ void View::effacer(short all, short remove_prog, CUndoManager* undo)
             m->change_mes_flags(0, 0x73);
             for (short i = m->total(); i >= 1; i--) {
                 CDataObject* o = m->get_item(i);
-                bool keep = (!all && (object_as<CTimeSig>(o) || object_as<CKeySig>(o) || object_as<CClef>(o))) ||
-                    (!remove_prog && object_as<CChordUse>(o));
-                if (keep) continue;
+                if (kept_by_erasing(o, all, remove_prog)) continue;
                 m->remove(i);
                 delete o;
             }

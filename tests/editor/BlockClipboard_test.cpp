@@ -382,6 +382,33 @@ TEST_F(BlockClipboard, CopyAndPasteScenarios)
              EXPECT_TRUE(s.times(1, 0x90, 40 + 10 + 3).empty());
              EXPECT_EQ(s.tonics().size(), 12u);
          }},
+        {"erasing, with or without `all`, keeps the repeat marks whose bar lines stay",
+         [](ClipScore& s) {
+             constexpr short kRepeatBar = 5;
+             for (short c : {4, 8}) {
+                 CRepeat* back = new CRepeat;
+                 back->next[1] = (short)(c - 3);
+                 s.measure(c, 1)->insert(back, 1);
+                 s.measure(c, 1)->end_bar = kRepeatBar;
+             }
+             s.view.selectionner(4, 4, 1, 1);
+             s.view.effacer(0, 1, nullptr);
+             s.view.selectionner(8, 8, 1, 3);
+             s.view.effacer(1, 1, nullptr);
+         },
+         [](ClipScore& s) {
+             for (short c : {4, 8}) {
+                 SCOPED_TRACE(c);
+                 EXPECT_EQ(s.count<CNote>(c, 1), 0);
+                 EXPECT_EQ(s.measure(c, 1)->end_bar, 5);
+                 ASSERT_EQ(s.count<CRepeat>(c, 1), 1);
+                 CRepeat* kept = nullptr;
+                 for (short i = 1; i <= s.measure(c, 1)->total() && !kept; i++)
+                     kept = s.measure(c, 1)->get_repeat_item(i);
+                 ASSERT_NE(kept, nullptr);
+                 EXPECT_EQ(kept->next[1], c - 3);
+             }
+         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
