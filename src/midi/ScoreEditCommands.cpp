@@ -145,6 +145,10 @@ bool coller_edition(Editeur* e, PastedBlock* pasted, short last_staff)
         TrackPlayerPause pause;
         e->coller_glisser_edit(column, staff, 1, staves);
     }
+    // The measures pasted are laid out on the page afresh, as after any change of the measures:
+    // the page kept from before would show what they held.
+    e->dirty_page_lin();
+    if (e->up) e->up->dirty(1);
     if (pasted) {
         pasted->first = column;
         pasted->last = std::min<short>((short)(column + sm.w - 1), columns);
