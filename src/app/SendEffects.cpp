@@ -109,6 +109,11 @@ short soloist_volume_value(const LiveSource& s)
     return at_most(v, kMaxData);
 }
 
+short kept_soloist_volume(short slider)
+{
+    return at_most(std::max(slider, (short)0) * kMaxData / 100, kMaxData);
+}
+
 short accompaniment_level_value(const LiveSource& s)
 {
     int v;
@@ -188,8 +193,9 @@ void maj_volume_soliste(LiveControls* c, short slider, bool automatic)
     if (!c) return;
     const short v = soloist_volume_value(source_now(slider, automatic));
     c->next_volsol = v;
-    // The first instrument keeps it as its own volume.
-    if (doc && doc->ins && doc->tot_ins >= 1) doc->ins[1].effet[kVolumeController] = (unsigned char)v;
+    // The first instrument keeps the level set, not the one of this touch.
+    if (doc && doc->ins && doc->tot_ins >= 1)
+        doc->ins[1].effet[kVolumeController] = (unsigned char)kept_soloist_volume(slider);
 }
 
 void maj_volume_accomp(LiveControls* c, short slider)

@@ -102,6 +102,10 @@ struct LiveSource {
     bool automatic = false;
 };
 short soloist_volume_value(const LiveSource& s);  // 0-127
+// The soloist volume the first instrument keeps as its own (saved with the score, exported,
+// shown again by the volumes panel): the level the slider sets. The touch height and the pen
+// pressure shape only what is heard at the moment; kept, they would lower the level at each play.
+short kept_soloist_volume(short slider);  // 0-127
 short accompaniment_level_value(const LiveSource& s);  // 0-100
 short vibrato_value(const LiveSource& s);  // 0-127
 short portamento_value(const LiveSource& s);  // 0-64

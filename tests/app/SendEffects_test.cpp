@@ -401,4 +401,39 @@ TEST(SendEffects, AfterThePlayOfTheScoreEveryValueSentGoesOutAgain)
     EXPECT_TRUE(live_controller_messages(c, in.targets(), nullptr).empty());
 }
 
+// The touch height and the pen pressure shape the soloist volume heard, not the one the score
+// keeps: a score played low on the staff was saved, exported and reopened quieter each time.
+TEST(SendEffects, TheSoloistKeepsTheLevelSetWhateverTheTouchHeight)
+{
+    using drives::Nothing, drives::SoloistVolume;
+    ScoreBuilder score(2, 1);
+    Document* d = score.d;
+    const short height_before = hpor, pressure_drives_before = param[parameter::PressureDrives],
+                height_drives_before = param[parameter::HeightDrives];
+    struct Case {
+        short slider, height, height_drives;
+        bool automatic;
+        short heard, kept;
+    } cases[] = {
+        {78, 50, SoloistVolume, false, 49, 99},   {78, 100, SoloistVolume, false, 99, 99},
+        {100, 60, SoloistVolume, false, 76, 127}, {40, 75, SoloistVolume, false, 38, 50},
+        {78, 50, SoloistVolume, true, 99, 99},    {78, 50, Nothing, false, 99, 99},
+        {0, 100, SoloistVolume, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        LiveControls controls;
+        d->ins[1].effet[7] = 100;
+        hpor = c.height;
+        param[parameter::PressureDrives] = Nothing;
+        param[parameter::HeightDrives] = c.height_drives;
+        maj_volume_soliste(&controls, c.slider, c.automatic);
+        EXPECT_EQ(controls.next_volsol, c.heard) << c.slider << " at " << c.height;
+        EXPECT_EQ((int)d->ins[1].effet[7], c.kept) << c.slider << " at " << c.height;
+        EXPECT_EQ(kept_soloist_volume(c.slider), c.kept) << c.slider;
+    }
+    hpor = height_before;
+    param[parameter::PressureDrives] = pressure_drives_before;
+    param[parameter::HeightDrives] = height_drives_before;
+}
+
 }  // namespace
