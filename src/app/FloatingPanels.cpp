@@ -39,6 +39,7 @@ int32_t delta_unit = 0;
 namespace {
 
 constexpr short kUnsetVolume = 255;
+constexpr int kMaxData = 127;  // the largest value a MIDI data byte carries
 constexpr short kMetronomeChannel = 10;
 constexpr short kSliderHalf = 50;  // volume sliders: 50 keeps each volume
 constexpr int32_t kFavouriteColour = 0x0000FF;
@@ -78,11 +79,6 @@ void focus_view()
         if (v->get_win()) v->get_win()->set_focus(0);
 }
 
-short percent_of(unsigned char value)
-{
-    return value == kUnsetVolume ? (short)0 : (short)(value * 100 / 127);
-}
-
 void set_slider(CDialog* d, short item, short value)
 {
     if (CSlider* s = d ? d->slider(item) : nullptr) s->set_value(value);
@@ -110,7 +106,7 @@ void create_panvol()
 {
     panvol = make_panel(kVolumesPanel, panvol_dispatch, panvol_x, panvol_y);
     const Ins* s = first_soloist();
-    set_slider(panvol, volumes_item::Soloist, s ? percent_of(s->effet[7]) : (short)100);
+    set_slider(panvol, volumes_item::Soloist, s ? slider_of_controller(s->effet[7]) : (short)100);
     set_slider(panvol, volumes_item::Accompaniment, kSliderHalf);
     set_slider(panvol, volumes_item::Transposition, transpo);
 }
@@ -137,13 +133,13 @@ void create_paneffect()
 {
     paneffect = make_panel(kEffectsPanel, paneffect_dispatch, paneffect_x, paneffect_y);
     if (const Ins* s = first_soloist()) {
-        set_slider(paneffect, effects_item::Vibrato, percent_of(s->effet[1]));
-        set_slider(paneffect, effects_item::Reverb, percent_of(s->effet[91]));
-        set_slider(paneffect, effects_item::Chorus, percent_of(s->effet[93]));
-        set_slider(paneffect, effects_item::Portamento, percent_of(s->effet[5]));
+        set_slider(paneffect, effects_item::Vibrato, slider_of_controller(s->effet[1]));
+        set_slider(paneffect, effects_item::Reverb, slider_of_controller(s->effet[91]));
+        set_slider(paneffect, effects_item::Chorus, slider_of_controller(s->effet[93]));
+        set_slider(paneffect, effects_item::Portamento, slider_of_controller(s->effet[5]));
     }
     fill_zoom_popup();
-    set_slider(paneffect, effects_item::Metronome, (short)(metro_velo * 100 / 127));
+    set_slider(paneffect, effects_item::Metronome, slider_of_controller((unsigned char)clamp_data(metro_velo)));
     set_slider(paneffect, effects_item::Tempo, doc ? doc->tempo : (short)120);
     for (short item : {effects_item::Zoom, effects_item::ZoomDown, effects_item::ZoomUp})
         if (CPanel* c = paneffect->find_child(item)) c->hide();
@@ -385,6 +381,13 @@ StartPlan start_plan(const Ins* ins, short count, short macc, short psol, StartS
 bool start_stops_score_play(bool playing, bool recording)
 {
     return playing && !recording;
+}
+
+short slider_of_controller(unsigned char value)
+{
+    if (value == kUnsetVolume) return 0;
+    // Rounded up: the slider's own value x 127 / 100 (rounded down) comes back to that value.
+    return (short)std::min(((int)value * 100 + kMaxData - 1) / kMaxData, 100);
 }
 
 short start_volume(unsigned char remembered, short slider)

@@ -64,6 +64,10 @@ StartPlan start_plan(const Ins* ins, short count, short macc, short psol, StartS
 // its first measure instead of going on from where that play had come. A recording is left to
 // its own end.
 bool start_stops_score_play(bool playing, bool recording);
+// The position (0-100) a volume or effect slider takes for an instrument's controller value
+// (0-127; 255 never set gives 0): the position whose value x 127 / 100 is that controller value
+// when one is, so that a level set, kept with the score and shown again stays where it was set.
+short slider_of_controller(unsigned char value);
 // The volume an instrument of volume `remembered` (controller 7; 255 never set, which stays so)
 // plays with at Start for a panel slider at `slider` (50 keeps it), within 0..127.
 short start_volume(unsigned char remembered, short slider);

@@ -689,6 +689,11 @@ TEST_F(AssistantOnX, DraggingOverTheDraftPlaysItsNotesAsLoudAsThePointerIsHigh)
     } steps[] = {{0, -10, 127, 60}, {1, 12, 127 - 12 * 63 / 24, 64}, {2, 30, 64, 67}};
     const XWindow w = top_window();
     const size_t from = log_lines(log);
+    // The melody channel's volume before the drag: a controller of that same value is not sent
+    // again, the channel being at it already.
+    int last_volume = -1;
+    for (const LoggedMessage& m : logged_messages(log))
+        if (m.status == 0xB0 && m.d1 == 7) last_volume = m.d2;
     auto channel_one = [&] {
         std::vector<LoggedMessage> out;
         for (const LoggedMessage& m : logged_messages(log, from))
@@ -718,16 +723,15 @@ TEST_F(AssistantOnX, DraggingOverTheDraftPlaysItsNotesAsLoudAsThePointerIsHigh)
     })) << "the release ends G";
 
     // Volume, note, volume, the last note's end, note, ...: the controller goes out before the
-    // note it sets, whose velocity is its value.
+    // note it sets, whose velocity is its value; `volumes` the channel's volume at each note.
     std::vector<int> volumes, pitches, velocities;
-    int last_volume = -1;
     for (const LoggedMessage& m : channel_one()) {
         if (m.status == 0xB0) {
-            volumes.push_back(m.d2);
             last_volume = m.d2;
         } else if (m.d2 > 0) {
             pitches.push_back(m.d1);
             velocities.push_back(m.d2);
+            volumes.push_back(last_volume);
             EXPECT_EQ(m.d2, last_volume) << "note " << m.d1 << " at the loudness just sent";
         }
     }

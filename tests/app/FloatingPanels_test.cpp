@@ -128,6 +128,28 @@ TEST(FloatingPanelRules, StartVolumesFollowTheSlidersWithinMidiRange)
         EXPECT_EQ(start_volume(c.remembered, c.slider), c.volume) << (int)c.remembered << " " << c.slider;
 }
 
+// A level set on a slider is kept as a controller value and shown again from it when the panel
+// opens anew (a score reopened, the program started again): it comes back where it was set, not
+// one step lower each time; a value kept from elsewhere shows the position that gives it back.
+TEST(FloatingPanelRules, ASliderShowsAgainTheLevelSetOnIt)
+{
+    for (short slider = 0; slider <= 100; slider++) {
+        EXPECT_EQ(slider_of_controller((unsigned char)kept_soloist_volume(slider)), slider) << "soloist " << slider;
+        EXPECT_EQ(slider_of_controller((unsigned char)metronome_velocity(slider)), slider) << "metronome " << slider;
+    }
+    // Whether the position shown gives the value back: not for a value no position gives.
+    struct Case {
+        unsigned char value;
+        short slider;
+        bool given_back;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{1, 1, true}, Case{99, 78, true}, Case{100, 79, true},
+                          Case{126, 100, false}, Case{127, 100, true}, Case{200, 100, false}, Case{255, 0, false}}) {
+        EXPECT_EQ(slider_of_controller(c.value), c.slider) << (int)c.value;
+        EXPECT_EQ(kept_soloist_volume(slider_of_controller(c.value)) == c.value, c.given_back) << (int)c.value;
+    }
+}
+
 TEST(FloatingPanelRules, TheMetronomeLevelIsTheLargerOfItsVelocityAndTheDrumsLevel)
 {
     Band band;
