@@ -288,18 +288,15 @@ X11Backend::~X11Backend()
         XDestroyImage(s_->image);
     }
     s_->drops.reset();
-    if (s_->lost) {
-        // The server's resources went with the connection.
-        XCloseDisplay(s_->display);
-        ::close(s_->wake_pipe[0]);
-        ::close(s_->wake_pipe[1]);
-        return;
+    // With the connection lost the server's resources went with it and Xlib sends nothing more;
+    // the GC's own record in this process is freed all the same.
+    if (!s_->lost) {
+        if (s_->input_context) XDestroyIC(s_->input_context);
+        if (s_->input_method) XCloseIM(s_->input_method);
+        for (const auto& c : s_->cursors) XFreeCursor(s_->display, c.second);
     }
-    if (s_->input_context) XDestroyIC(s_->input_context);
-    if (s_->input_method) XCloseIM(s_->input_method);
-    for (const auto& c : s_->cursors) XFreeCursor(s_->display, c.second);
     XFreeGC(s_->display, s_->gc);
-    XDestroyWindow(s_->display, s_->window);
+    if (!s_->lost) XDestroyWindow(s_->display, s_->window);
     XCloseDisplay(s_->display);
     ::close(s_->wake_pipe[0]);
     ::close(s_->wake_pipe[1]);
