@@ -122,10 +122,32 @@ bool ends_note_of_measure_before(const MidiEvent& e, int32_t from, bool begun_he
 }
 
 void variation_measure_events(const MidiEvent* events, int32_t tot, short delay, int32_t from, int32_t to, int32_t t0,
-                              short channel, const unsigned char* pitch_map, std::vector<MidiEvent>* out)
+                              short channel, const unsigned char* pitch_map, std::vector<MidiEvent>* out,
+                              int32_t length)
 {
+    // A measure of the score shorter than the variation's takes only its own span of it.
+    const bool cut = length > 0 && from + length < to;
+    if (cut) to = from + length;
     std::bitset<16 * 128> begun;  // the notes this window began, by source channel and key
+    std::map<size_t, MidiEvent> sounding;  // those not ended yet, by source channel and key
     const auto note_of = [](const MidiEvent& e) { return (size_t)((e.buf[0] & 0x0F) * 128 + (e.buf[1] & 0x7F)); };
+    const auto copy_out = [&](const MidiEvent& e) {
+        short size = 0;
+        while (size < 4 && e.buf[size] != kNoByte) size++;
+        MidiEvent copy;
+        copy.time = e.time - from + t0;
+        std::memset(copy.buf, kNoByte, sizeof copy.buf);
+        std::memcpy(copy.buf, e.buf, (size_t)size);
+        if (size == 3) {
+            copy.buf[0] = (unsigned char)((copy.buf[0] & 0xF0) | ((channel - 1) & 0x0F));
+            if ((copy.buf[0] & 0xE0) == 0x80) {
+                const unsigned char pitch = pitch_map ? pitch_map[copy.buf[1] & 0x7F] : copy.buf[1];
+                if (pitch == kNoPitch || pitch > 127) return;
+                copy.buf[1] = pitch;
+            }
+        }
+        out->push_back(copy);
+    };
     for (int32_t i = 1; i <= tot; i++) {
         MidiEvent e = events[i];
         if (is_note_on_event(e)) e.time += delay;
@@ -136,23 +158,23 @@ void variation_measure_events(const MidiEvent* events, int32_t tot, short delay,
             e.time = to - 1;
         }
         if (!is_midi_message(e)) continue;
-        if (is_note_on_event(e)) begun.set(note_of(e));
-        if (ends_note_of_measure_before(e, from, begun[note_of(e)])) continue;
-        short length = 0;
-        while (length < 4 && e.buf[length] != kNoByte) length++;
-        MidiEvent copy;
-        copy.time = e.time - from + t0;
-        std::memset(copy.buf, kNoByte, sizeof copy.buf);
-        std::memcpy(copy.buf, e.buf, (size_t)length);
-        if (length == 3) {
-            copy.buf[0] = (unsigned char)((copy.buf[0] & 0xF0) | ((channel - 1) & 0x0F));
-            if ((copy.buf[0] & 0xE0) == 0x80) {
-                const unsigned char pitch = pitch_map ? pitch_map[copy.buf[1] & 0x7F] : copy.buf[1];
-                if (pitch == kNoPitch || pitch > 127) continue;
-                copy.buf[1] = pitch;
-            }
+        if (is_note_on_event(e)) {
+            begun.set(note_of(e));
+            sounding[note_of(e)] = e;
         }
-        out->push_back(copy);
+        if (ends_note_of_measure_before(e, from, begun[note_of(e)])) continue;
+        if (is_note_off_event(e)) sounding.erase(note_of(e));
+        copy_out(e);
+    }
+    if (!cut) return;
+    // The notes still sounding where the measure ends stop there, not in the next measure.
+    for (const auto& [note, on] : sounding) {
+        (void)note;
+        MidiEvent off = on;
+        off.time = to - 1;
+        off.buf[0] = (unsigned char)(0x80 | (on.buf[0] & 0x0F));
+        off.buf[2] = 0;
+        copy_out(off);
     }
 }
 

@@ -101,9 +101,12 @@ bool ends_note_of_measure_before(const MidiEvent& e, int32_t from, bool begun_he
 // earlier, anything else at `to` belongs to the next measure, and a note-off at exactly `from`
 // to the measure before (see above). Messages of three bytes go to
 // `channel` (1-16) and their notes are played as `pitch_map` gives them (a pitch mapped to no
-// pitch is dropped); events that are not MIDI messages are left out.
+// pitch is dropped); events that are not MIDI messages are left out. A `length` (ticks) shorter
+// than the window is the length of the score's measure that takes it (a 4/4 variation in a 3/4
+// measure): the window ends there, and the notes still sounding end one tick before.
 void variation_measure_events(const MidiEvent* events, int32_t tot, short delay, int32_t from, int32_t to, int32_t t0,
-                              short channel, const unsigned char* pitch_map, std::vector<MidiEvent>* out);
+                              short channel, const unsigned char* pitch_map, std::vector<MidiEvent>* out,
+                              int32_t length = 0);
 // Whether a style track (entries 1..tot) has an event in start..stop (stop excluded).
 bool sounds_between(const MidiEvent* events, int32_t tot, int32_t start, int32_t stop);
 // The source window of measure k (1-based) of a variation spanning start..stop over `measures`

@@ -33,6 +33,7 @@
 #include "score/Synthe.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <cctype>
 #include <cstring>
@@ -172,12 +173,13 @@ struct TrackWrite {
     short controllers[4][2] = {};  // controller, value; value -1 none
 };
 
-// The writes of measure `var_measure` of a variation copied at document measure `measure`;
-// the document's track state is brought up to date with them. 0 when a channel lies beyond
-// the 16 instruments the document can have.
+// The writes of measure `var_measure` of a variation copied at document measure `measure`,
+// which spans t0..t0 + length: what the variation plays past it does not play. The document's
+// track state is brought up to date with them. 0 when a channel lies beyond the 16 instruments
+// the document can have.
 short plan_variation_measure(CStyleFile* style, CStyleVariation* var, short measure, short var_measure,
-                             const std::vector<short>& map, int32_t t0, short N, std::vector<DocumentTrackUse>* state,
-                             std::vector<TrackWrite>* writes)
+                             const std::vector<short>& map, int32_t t0, int32_t length, short N,
+                             std::vector<DocumentTrackUse>* state, std::vector<TrackWrite>* writes)
 {
     int32_t from = 0, to = 0;
     variation_window(var->start_time, var->stop_time, var->tot_mes, var_measure, &from, &to);
@@ -198,7 +200,7 @@ short plan_variation_measure(CStyleFile* style, CStyleVariation* var, short meas
         w.name = p->name.get() ? p->name.get() : "";
         if (w.name.size() > (size_t)kInstrumentNameMax) w.name.resize(kInstrumentNameMax);
         variation_measure_events(p->events, p->tot, style->get_delai(t), from, to, t0, c,
-                                 style->arrangement[p->chan & 0x0F], &w.events);
+                                 style->arrangement[p->chan & 0x0F], &w.events, length);
         w.first_measure = measure;
         w.last_measure = std::min<short>(N, (short)(measure + var->tot_mes - 1));
         const short values[4][2] = {{kArrangementVolume, p->vol},
@@ -515,7 +517,8 @@ short arrange_document(Document* d, short first, short last, short* reached, sho
         std::vector<short> map;
         const bool mapped = channel_map(state, style_track_uses(style, {var}), &map) != 0;
         if (!mapped ||
-            !plan_variation_measure(style, var, p.measure, p.k, map, starts[(size_t)p.measure], N, &state, &writes)) {
+            !plan_variation_measure(style, var, p.measure, p.k, map, starts[(size_t)p.measure],
+                                    starts[(size_t)p.measure + 1] - starts[(size_t)p.measure], N, &state, &writes)) {
             if (application)
                 application->warning(kNoChannelLine1, kNoChannelLine2, mapped ? kFullLine3 : kNoChannelLine3);
             return 0;
@@ -536,9 +539,12 @@ short arrange_document(Document* d, short first, short last, short* reached, sho
     const int32_t end = starts[(size_t)last + 1];
     const std::vector<MixSetting> mix_before = styles_before ? band_mix(d, first, last) : std::vector<MixSetting>();
     const std::vector<short> patches_before = instrument_patches(d);
+    // Arranged to the last measure, a band track keeps nothing past the end of the score (what
+    // measures made shorter left there); a staff that plays its notation keeps its track.
+    const int32_t band_end = last == N ? std::numeric_limits<int32_t>::max() : end;
     for (short c = 2; c <= d->tot_ins && c <= d->tot_piste; c++) {
         if (!d->piste[c]) continue;
-        erase_between(d->piste[c], t0, end);
+        erase_between(d->piste[c], t0, (d->ins[c].in_roll & 1) ? end : band_end);
         maj_rel_piste_mesures(c);
     }
     apply_writes(d, writes, N, starts);
@@ -576,8 +582,9 @@ short Brindlecot::transferer_style(short measure, CStyleFile* style, short varia
     std::vector<DocumentTrackUse> state((size_t)d->tot_ins + 1);
     std::vector<TrackWrite> writes;
     PlayerPause pause;
-    const short whole = plan_variation_measure(style, var, measure, var_measure, channel_map, starts[(size_t)measure],
-                                               N, &state, &writes);
+    const short whole =
+        plan_variation_measure(style, var, measure, var_measure, channel_map, starts[(size_t)measure],
+                               starts[(size_t)measure + 1] - starts[(size_t)measure], N, &state, &writes);
     if (!whole) {
         if (application) application->warning(kNoChannelLine1, kNoChannelLine2, kFullLine3);
         return 0;

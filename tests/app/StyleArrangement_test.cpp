@@ -201,6 +201,53 @@ TEST(StyleArrangement, AVariationMeasureMovesToItsMeasureAndANoteOffAtTheEndCome
                   {500, 0x90, 60, 100, 0xFF}, {500, 0x90, 67, 90, 0xFF}, {480, 0x80, 60, 0, 0xFF}}));
 }
 
+TEST(StyleArrangement, AScoreMeasureShorterThanTheVariationsTakesOnlyItsOwnSpan)
+{
+    // A 4/4 measure of a variation (0..1920): a chord held the whole measure, a bass note on
+    // each half, a hi-hat on the fourth beat and a controller on it.
+    const MidiEvent e[] = {
+        {0, {0, 0, 0, 0}},  // entry 0 unused
+        {0, {0x90, 60, 80, 0xFF}},   {0, {0x90, 36, 90, 0xFF}},    {960, {0x80, 36, 0, 0xFF}},
+        {960, {0x90, 43, 90, 0xFF}}, {1440, {0x90, 42, 70, 0xFF}}, {1440, {0xB0, 7, 99, 0xFF}},
+        {1500, {0x80, 42, 0, 0xFF}}, {1920, {0x80, 43, 0, 0xFF}},  {1920, {0x80, 60, 0, 0xFF}},
+    };
+    using Rows = std::vector<std::vector<int>>;
+    const Rows whole = {
+        {3840, 0x93, 60, 80, 0xFF}, {3840, 0x93, 36, 90, 0xFF}, {4800, 0x83, 36, 0, 0xFF},
+        {4800, 0x93, 43, 90, 0xFF}, {5280, 0x93, 42, 70, 0xFF}, {5280, 0xB3, 7, 99, 0xFF},
+        {5340, 0x83, 42, 0, 0xFF},  {5759, 0x83, 43, 0, 0xFF},  {5759, 0x83, 60, 0, 0xFF},
+    };
+    struct Case {
+        const char* what;
+        int32_t length;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"no length given: the variation's measure", 0, whole},
+        {"a 4/4 measure", 1920, whole},
+        {"a 5/4 measure: the variation's measure, then nothing", 2400, whole},
+        {"a 3/4 measure: the fourth beat left out, the notes ended one tick before the measure's end",
+         1440,
+         {{3840, 0x93, 60, 80, 0xFF},
+          {3840, 0x93, 36, 90, 0xFF},
+          {4800, 0x83, 36, 0, 0xFF},
+          {4800, 0x93, 43, 90, 0xFF},
+          {5279, 0x83, 43, 0, 0xFF},
+          {5279, 0x83, 60, 0, 0xFF}}},
+        {"a 2/4 measure: a note-off at its end comes one tick earlier, the notes held end with it",
+         960,
+         {{3840, 0x93, 60, 80, 0xFF},
+          {3840, 0x93, 36, 90, 0xFF},
+          {4799, 0x83, 36, 0, 0xFF},
+          {4799, 0x83, 60, 0, 0xFF}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<MidiEvent> out;
+        variation_measure_events(e, 9, 0, 0, 1920, 3840, 4, nullptr, &out, c.length);
+        EXPECT_EQ(as_rows(out), c.rows) << c.what;
+    }
+}
+
 TEST(StyleArrangement, ANoteOffAtAMeasuresStartEndsANoteOfTheMeasureBeforeUnlessItBeganHere)
 {
     struct Case {
