@@ -40,6 +40,7 @@
 #include "score/MusicGlobals.h"
 #include "score/ToolsManager.h"
 #include "tools/ScoreDispatchText.h"
+#include "tools/ScoreDispatchTimeSignatures.h"
 
 namespace {
 
@@ -520,4 +521,5 @@ void install_assistant_hooks()
     text_tool_hooks.chord_block_erased = chord_block_erased_in_view;
     chord_symbol_hooks.chords_changed = follow_chord_symbols_in_view;
     chord_symbol_hooks.music_transposed = follow_transposed_music_in_view;
+    time_signature_hooks.measures_changed = band_follows_measure_lengths;
 }

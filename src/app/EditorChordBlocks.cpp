@@ -25,6 +25,8 @@ namespace {
 
 // The score's last column, as far as an arrangement may reach.
 constexpr short kToTheEnd = 1000;
+// Past any score's last column: an arrangement of the whole score.
+constexpr short kWholeScore = 10000;
 
 // The chord blocks of columns first..changed of editor `e`'s score were written again: a band
 // arranged from styles is arranged again from `first` (keeping its mix when `styles` is given)
@@ -179,6 +181,18 @@ void chord_block_erased_in_view(short column)
         chord_block_erased_on_play_along(column);
     else
         editor_follows_chord_block_erased(view, column);
+}
+
+void band_follows_measure_lengths(short column)
+{
+    if (!doc || column < 1 || !arranged_from_styles(doc)) return;
+    const std::vector<std::string> styles = document_styles(doc);
+    if (Brindlecot* v = play_along_view()) {
+        v->arrange(1, kWholeScore, kWholeScore, &styles);
+        return;
+    }
+    TrackPlayerPause pause;  // the tracks change under the player's feet
+    arrange_document(doc, 1, kWholeScore, nullptr, kWholeScore, &styles);
 }
 
 void follow_chord_symbols_in_view(short column)

@@ -36,3 +36,7 @@ void editor_follows_chord_block_erased(Editeur* e, short column);
 void follow_transposed_music_in_view(short first, short last);
 void follow_chord_symbols_in_view(short column);
 void chord_block_erased_in_view(short column);
+// The hook of the time-signature tool: the lengths of measures changed from `column` on, and a
+// band arranged from styles is arranged again over the whole score (keeping its mix), each of
+// its measures as long as the measure it plays in; a score without styles keeps its tracks.
+void band_follows_measure_lengths(short column);

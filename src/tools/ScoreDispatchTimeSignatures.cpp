@@ -126,6 +126,7 @@ short edit_temps_dialog(CTimeSig* ts, short* range, short* staff_only)
 }  // namespace
 
 short (*edit_temps)(CTimeSig* ts, short* range, short* staff_only) = edit_temps_dialog;
+TimeSignatureHooks time_signature_hooks;
 
 bool parse_time_terms(const char* text, short terms[kTimeTerms])
 {
@@ -222,15 +223,22 @@ short dispatch_editeur_temps(Editeur* v, Event* e)
     const short accepted = edit_temps(&ts, &range, &staff_only);
     v->offset = 1;
     if (!accepted) return tool_result::Handled;
-    doc->modif = 1;
     localiser_mesure(hit.index, &ma, &pa);
+    apply_time_signature(v, ts, ma, pa, range, staff_only != 0);
+    return tool_result::Handled;
+}
+
+void apply_time_signature(Editeur* v, const CTimeSig& ts, short ma, short pa, short range, bool staff_only)
+{
+    doc->modif = 1;
     if (v->undo) v->undo->set_operation(kUndoTimeSignature, kTimeUndoActionMany);
     const std::vector<int32_t> columns_before = column_times(doc);
-    poser_temps(ts, ma, pa, range, staff_only != 0, v->undo);
+    poser_temps(ts, ma, pa, range, staff_only, v->undo);
     v->dirty_page_lin();
-    v->up->dirty(1);
+    if (v->up) v->up->dirty(1);
     maj_duree_mesures();
     // What the staves' tracks play (a band) keeps its place in the measures that moved.
     tracks_follow_columns(columns_before, v->undo);
-    return tool_result::Handled;
+    if (time_signature_hooks.measures_changed && column_times(doc) != columns_before)
+        time_signature_hooks.measures_changed(ma);
 }

@@ -51,5 +51,18 @@ void poser_temps(const CTimeSig& ts, short ma, short pa, short range, bool staff
 // Replaceable for tests.
 extern short (*edit_temps)(CTimeSig* ts, short* range, short* staff_only);
 
+// What the shell does once the tool changed the lengths of measures from column `first` on:
+// a band arranged from styles is arranged again, its measures taking their new lengths. Filled
+// by the program's wiring; null, the tracks only move with their columns.
+struct TimeSignatureHooks {
+    void (*measures_changed)(short first) = nullptr;
+};
+extern TimeSignatureHooks time_signature_hooks;
+
+// What OK in the dialog does in editor `v`: `ts` placed at column `ma` of staff `pa` as
+// poser_temps places it, the measures' lengths recomputed, the staves' tracks moved with their
+// columns, and the shell told (above).
+void apply_time_signature(Editeur* v, const CTimeSig& ts, short ma, short pa, short range, bool staff_only);
+
 // The tool's handler (router table field `temps`).
 short dispatch_editeur_temps(Editeur* v, Event* e);

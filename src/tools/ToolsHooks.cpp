@@ -4,11 +4,13 @@
 #include "tools/ScoreDispatchChordUse.h"
 #include "tools/ScoreDispatchMidiCursor.h"
 #include "tools/ScoreDispatchText.h"
+#include "tools/ScoreDispatchTimeSignatures.h"
 
 void reset_tools_globals()
 {
     reset_midi_globals();
     text_tool_hooks = {};
     chord_symbol_hooks = {};
+    time_signature_hooks = {};
     step_cursor_hooks = default_step_cursor_hooks();
 }

@@ -1,11 +1,14 @@
 // A library score whose band is arranged from a 4/4 style keeps every measure of its band inside
 // its measure once some measures take a shorter time signature: arranged afresh, the band of a
 // 3/4, 2/4 or 6/8 measure plays the style's measure up to the bar line and no further, so that
-// nothing of it sounds over the next measure's pattern or past the end of the score.
+// nothing of it sounds over the next measure's pattern or past the end of the score. The
+// time-signature tool's change has the band arranged again so: it plays as a fresh arrangement
+// of the new measures plays, not the old 4/4 measures moved with their columns.
 #include "ShellFixture.h"
 
 #include "app/OpenDocument.h"
 #include "app/ViewArrangement.h"
+#include "editor/Editeur.h"
 #include "layout/ColumnTimes.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CTimeSig.h"
@@ -13,6 +16,7 @@
 #include "score/Piste.h"
 #include "tools/ScoreDispatchTimeSignatures.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +74,21 @@ protected:
         }
         return found;
     }
+
+    // Every note-on of the band's tracks: "tick pitch", in order (arranged afresh, the band may
+    // come on other tracks, its channels taken in another order).
+    static std::vector<std::string> band_notes()
+    {
+        std::vector<std::string> notes;
+        for (short t = 2; t <= doc->tot_piste && t <= doc->tot_ins; t++)
+            for (short i = 1; doc->piste[t] && !(doc->ins[t].in_roll & 1) && i <= doc->piste[t]->tot; i++) {
+                const MidiEvent& e = doc->piste[t]->event[i];
+                if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0)
+                    notes.push_back(std::to_string(e.time) + " " + std::to_string(e.buf[1]));
+            }
+        std::sort(notes.begin(), notes.end());
+        return notes;
+    }
 };
 
 }  // namespace
@@ -99,5 +118,33 @@ TEST_F(BandInOtherMetres, TheBandOfAShorterMeasureStopsAtItsBarLine)
         ASSERT_LT(column_times(doc).back(), before.back()) << "the score is shorter";
         ASSERT_EQ(arrange_document(doc, 1, 10000, nullptr, 10000), 1);
         EXPECT_EQ(band_outside_measures(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BandInOtherMetres, TheTimeSignatureToolHasTheBandArrangedAgainInTheNewMeasures)
+{
+    struct Row {
+        const char* what;
+        short column, upper, lower;
+    };
+    const Row rows[] = {
+        {"3/4 from measure 15 to the end", 15, 3, 4},
+        {"2/4 from measure 13 to the end", 13, 2, 4},
+        {"6/8 from measure 9 to the end", 9, 6, 8},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(open_in_editor());
+        CTimeSig ts;
+        ts.upper[1] = r.upper;
+        ts.lower[1] = r.lower;
+        const int32_t end_before = column_times(doc).back();
+        // OK in the tool's dialog, "Jusqu'à la fin de la partition".
+        apply_time_signature(view, ts, r.column, 1, kToTheEnd, false);
+        ASSERT_LT(column_times(doc).back(), end_before) << "the score is shorter";
+        EXPECT_EQ(band_outside_measures(), std::vector<std::string>{});
+        const std::vector<std::string> played = band_notes();
+        ASSERT_EQ(arrange_document(doc, 1, 10000, nullptr, 10000), 1);
+        EXPECT_EQ(band_notes(), played) << "the band plays what a fresh arrangement plays";
     }
 }
