@@ -218,6 +218,38 @@ short tolerance_collecte(Document* d)
     return (short)(7680 >> (level + 1));
 }
 
+std::vector<short> note_ends(const Piste* t, const std::vector<short>& partner)
+{
+    std::vector<short> end(partner);
+    end.resize((size_t)t->tot + 1, 0);
+    std::vector<short> next(16 * 128, 0);  // the latest strike of each key seen, walking back
+    std::vector<short> after((size_t)t->tot + 1, 0);  // of each strike, the next one at a later time
+    for (short k = t->tot; k >= 1; k--) {
+        const MidiEvent& ev = t->event[k];
+        if (!is_note_on(ev)) continue;
+        const size_t key = (size_t)(ev.buf[0] & 0x0F) * 128 + (ev.buf[1] & 0x7F);
+        short again = next[key];
+        if (again && t->event[again].time == ev.time) again = after[(size_t)again];
+        after[(size_t)k] = again;
+        next[key] = k;
+        if (end[(size_t)k] && again && t->event[again].time < t->event[end[(size_t)k]].time) end[(size_t)k] = again;
+    }
+    return end;
+}
+
+short note_held_over(const Piste* t, const std::vector<short>& ends, short before, int32_t S, short pitch, short Q0,
+                     const std::set<short>& carried)
+{
+    for (short k = std::min<short>(before, t->tot); k >= 1; k--) {
+        const MidiEvent& on = t->event[k];
+        if (!is_note_on(on) || on.buf[1] != pitch) continue;
+        if (on.time - S >= -(Q0 / 2) || carried.count(k)) continue;  // written after the bar
+        const short end = (size_t)k < ends.size() ? ends[(size_t)k] : 0;
+        if (end && t->event[end].time - S > Q0 / 2) return k;
+    }
+    return 0;
+}
+
 int32_t TranscriptionRun::start_of(short m, short p)
 {
     std::vector<int32_t>& starts = starts_[p];
@@ -234,9 +266,16 @@ const std::vector<short>& TranscriptionRun::partners(const Piste* track)
 {
     if (track != partners_of_ || partners_.size() != (size_t)track->tot + 1) {
         partners_ = note_partners(track);
+        ends_ = note_ends(track, partners_);
         partners_of_ = track;
     }
     return partners_;
+}
+
+const std::vector<short>& TranscriptionRun::ends(const Piste* track)
+{
+    partners(track);
+    return ends_;
 }
 
 short TranscriptionRun::clef_at(short m, short p)
@@ -317,8 +356,13 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
         x.divers = TR_TIE_IN | TR_TIE_OUT;
         x.d = x.dq = L;
         const short pitch = l.tenues[k]->pitch;
-        short off = search_from;
-        while (off <= track->tot && !(is_note_off(track->event[off]) && track->event[off].buf[1] == pitch)) off++;
+        // The note held over ends where its own Note On does: another note of its pitch released
+        // first is not it.
+        const short held = note_held_over(track, run->ends(track), (short)(first_event_from(track, S) - 1), S, pitch,
+                                          Q0, run->carried);
+        short off = held ? run->ends(track)[(size_t)held] : search_from;
+        while (!held && off <= track->tot && !(is_note_off(track->event[off]) && track->event[off].buf[1] == pitch))
+            off++;
         if (off > track->tot) {  // never released: held over the whole measure
             add(x);
             continue;
@@ -336,6 +380,7 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
 
     // The notes that begin in a measure's events and end at their Note Off.
     const std::vector<short>& partner = run->partners(track);
+    const std::vector<short>& ends = run->ends(track);
     auto collect = [&](CMeasure* from, bool before_bar) {
         if (!from || from->first_event == 0) return;
         short last = (short)std::min<int>(from->first_event + from->tot_event - 1, track->tot);
@@ -346,6 +391,8 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
             if (!off) continue;
             int32_t B = on.time - S, E = track->event[off].time - S;
             if (before_bar ? B < -(Q0 / 2) && !run->carried.count(k) : L - B <= Q0 / 2) continue;
+            // Past the bar line a note is tied over only up to where its key is struck again.
+            if (E > L + Q0 / 2) E = track->event[ends[(size_t)k]].time - S;
             EntreeTranscription x;
             x.i = k;
             x.pid = syllable_of(track, from->first_event, last, k, Q0 / 2);

@@ -92,6 +92,18 @@ short quantifier_valeur(short s, short qu, short qut, short tri);
 // Collection tolerance of the document's finest grid: 7680 halved min_quantification + 1 times.
 short tolerance_collecte(Document* d);
 
+// Where each Note On of the track stops sounding as written (by event index; 0 for a note never
+// released): at its Note Off `partner`, or where its channel strikes the same pitch again later,
+// when that comes first. One staff cannot show a pitch sounding twice.
+std::vector<short> note_ends(const Piste* t, const std::vector<short>& partner);
+
+// The Note On of pitch `pitch` that the measure before held over the bar line at tick `S`: one
+// begun before the bar by more than half the tolerance `Q0` (and not among the `carried` notes
+// written after it), whose end (`ends`, from note_ends) comes more than half the tolerance after
+// the bar; the latest begun of them, or 0. `before` is the last event of the track before the bar.
+short note_held_over(const Piste* t, const std::vector<short>& ends, short before, int32_t S, short pitch, short Q0,
+                     const std::set<short>& carried);
+
 // What the transcription of the columns of one staff, one after the other, carries from one
 // column to the next, so that each column costs its own work only: the column starts in the
 // staff's track, the note partners of the track and the clefs and keys in force. While a run
@@ -104,6 +116,8 @@ public:
     int32_t start_of(short m, short p);
     // The Note Off that ends each Note On of the track (by event index; 0 for none).
     const std::vector<short>& partners(const Piste* track);
+    // Where each Note On of the track stops sounding as written (note_ends).
+    const std::vector<short>& ends(const Piste* track);
     // The clef at the start of column m of master staff p.
     short clef_at(short m, short p);
     // The key signature at the start of column m of master staff p, or null.
@@ -124,6 +138,7 @@ private:
     std::map<short, std::vector<int32_t>> starts_;  // by staff: [c] the start of column c
     const Piste* partners_of_ = nullptr;
     std::vector<short> partners_;
+    std::vector<short> ends_;
     std::map<short, EnVigueur> clefs_, keys_;  // by staff
     struct SilentMeasure {
         std::vector<EntreeTranscription> e;
