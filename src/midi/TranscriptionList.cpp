@@ -381,6 +381,9 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
     // The notes that begin in a measure's events and end at their Note Off.
     const std::vector<short>& partner = run->partners(track);
     const std::vector<short>& ends = run->ends(track);
+    // A note begun just before the closing bar line is written in the next measure; the last
+    // measure of the staff, with none after it, keeps it.
+    const bool last_to_next = mesure_maitre(d, (short)(m + 1), p) != nullptr;
     auto collect = [&](CMeasure* from, bool before_bar) {
         if (!from || from->first_event == 0) return;
         short last = (short)std::min<int>(from->first_event + from->tot_event - 1, track->tot);
@@ -390,7 +393,7 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
             short off = partner[(size_t)k];
             if (!off) continue;
             int32_t B = on.time - S, E = track->event[off].time - S;
-            if (before_bar ? B < -(Q0 / 2) && !run->carried.count(k) : L - B <= Q0 / 2) continue;
+            if (before_bar ? B < -(Q0 / 2) && !run->carried.count(k) : last_to_next && L - B <= Q0 / 2) continue;
             // Past the bar line a note is tied over only up to where its key is struck again.
             if (E > L + Q0 / 2) E = track->event[ends[(size_t)k]].time - S;
             EntreeTranscription x;
