@@ -33,7 +33,8 @@ namespace {
 //   `style_hooks.delay_percent`, `track_player_hooks` (pause, resume, tempo_taken, play_ended, hold, release),
 //   `render_hooks.accompaniment_volume`,
 //   `text_tool_hooks` (assistant_open, rearrange),
-//   `chord_symbol_hooks` (chords_changed, music_transposed), `script_hooks`
+//   `chord_symbol_hooks` (chords_changed, music_transposed),
+//   `time_signature_hooks.measures_changed`, `script_hooks`
 //   (close_document, open_document, clear_modified).
 const WiringStep kSteps[] = {
     {"score drawing", install_score_drawing}, {"score undo", install_score_undo}, {"editor", install_editor_hooks},

@@ -29,6 +29,7 @@
 #include "tools/ScoreDispatchChordUse.h"
 #include "tools/ScoreDispatchText.h"
 #include "tools/ScoreDispatchMidiCursor.h"
+#include "tools/ScoreDispatchTimeSignatures.h"
 
 #include <map>
 #include <set>
@@ -141,6 +142,10 @@ TextToolHooks defaults(const TextToolHooks&)
     return {};
 }
 ChordSymbolHooks defaults(const ChordSymbolHooks&)
+{
+    return {};
+}
+TimeSignatureHooks defaults(const TimeSignatureHooks&)
 {
     return {};
 }
@@ -299,6 +304,7 @@ std::vector<WiringField> fields()
         FIELD(text_tool_hooks, edit, OwnDefault),  // the text-block dialog
         FIELD(chord_symbol_hooks, chords_changed, Wired),
         FIELD(chord_symbol_hooks, music_transposed, Wired),
+        FIELD(time_signature_hooks, measures_changed, Wired),
         FIELD(composer_hooks, arrange, Wired),
         FIELD(composer_hooks, redraw_view, Wired),
         FIELD(composer_hooks, drop_chord, Wired),
@@ -364,6 +370,7 @@ std::map<std::string, size_t> table_slots()
         {"audio_hooks", sizeof(AudioHooks) / slot},
         {"text_tool_hooks", sizeof(TextToolHooks) / slot},
         {"chord_symbol_hooks", sizeof(ChordSymbolHooks) / slot},
+        {"time_signature_hooks", sizeof(TimeSignatureHooks) / slot},
         {"step_cursor_hooks", sizeof(StepCursorHooks) / slot},
         {"tool_handlers", sizeof(ToolHandlers) / slot},
         {"score_drawing", 1},
