@@ -539,8 +539,8 @@ struct Exporter {
         return end;
     }
 
-    // Whether staff k has anything that sets the tempo: a symbol with a tempo rule or a tempo
-    // event in its own track. The tempo map renders the first staff and those that have.
+    // Whether staff k has anything that sets the tempo: a symbol with a tempo rule, an "a tempo"
+    // that brings the tempo back, or a tempo event in its own track. The tempo map renders the first staff and those that have.
     bool sets_tempo(short k)
     {
         if (Piste* own = k <= d->tot_piste ? d->piste[k] : nullptr)
@@ -553,10 +553,12 @@ struct Exporter {
         bool found = false;
         for (const short m : busy[(size_t)k]) {
             if (found) break;
-            if (CMeasure* x = holds_soundless_only(m, k) ? nullptr : measure(m, k))
+            if (CMeasure* x = holds_soundless_only(m, k) ? nullptr : measure(m, k)) {
                 for_each_symbol_rule(x, [&](CSymbol* sym, Definition* def, short level) {
                     found = found || RuleReader(sym, def, false, level)(14) == 1;
                 });
+                found = found || holds_tempo_brought_back(x);
+            }
         }
         return found;
     }

@@ -242,6 +242,9 @@ private:
     // System Exclusive), then the ornaments.
     void symbol_rules(CMeasure* measure, short m, short p, Ins* ins, int32_t t, int32_t dm);
     void ornament_rules(CMeasure* measure, short m, short p, Ins* ins, int32_t t, int32_t dm);
+    // The "a tempo" symbols of the measure without a play rule of their own bring back the
+    // tempo set before them, when the measure starts at t.
+    void bring_tempo_back(CMeasure* measure, short m, int32_t t);
     void run_rule(CSymbol* sym, Definition* def, short level, CMeasure* measure, short m, short p, Ins* ins, int32_t t,
                   int32_t dm);
     void run_ornament(CSymbol* sym, Definition* def, CMeasure* measure, short m, short p, Ins* ins, int32_t t,

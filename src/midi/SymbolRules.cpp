@@ -105,6 +105,49 @@ int32_t share_of_measure(int32_t dm, int32_t w, CMeasure* measure)
     return room > 0 ? dm * w / room : 0;
 }
 
+short tempo_brought_back(const std::vector<TempoRuleMet>& before, short piece_tempo)
+{
+    for (auto r = before.rbegin(); r != before.rend(); ++r)
+        if (r->outright) return r->tempo;
+    return piece_tempo;
+}
+
+bool brings_tempo_back(Definition* def)
+{
+    if (def->id != tool::ATempo) return false;
+    bool ruled = false;
+    for_each_rule(def, [&](short) { ruled = ruled || (def->jeu && def->jeu->type != 0); });
+    return !ruled;
+}
+
+bool holds_tempo_brought_back(CMeasure* measure)
+{
+    if (measure->count_of_kind(KIND_SYMBOL) == 0) return false;
+    for (short i = 1; i <= measure->total(); i++) {
+        CSymbol* sym = measure->get_symbol_item(i);
+        Definition* def = sym && pal ? pal->get_definition(sym->tool_id) : nullptr;
+        if (def && brings_tempo_back(def)) return true;
+    }
+    return false;
+}
+
+std::vector<TempoRuleMet> tempo_rules_before(short m, int32_t x)
+{
+    std::vector<TempoRuleMet> met;
+    const short staves = doc && doc->sys && doc->sys[1] ? doc->sys[1]->tot_por : (short)0;
+    for (short column = 1; column <= m; column++)
+        for (short p = 1; p <= staves; p++) {
+            CMeasure* measure = mesure_maitre(doc, column, p);
+            if (!measure) continue;
+            for_each_symbol_rule(measure, [&](CSymbol* sym, Definition* def, short level) {
+                const RuleReader P(sym, def, false, level);
+                if (P(14) != 1 || (column == m && P(1) > x)) return;
+                met.push_back({P(20) == 1 && P(23) == 0 && P(24) == 0, P(21)});
+            });
+        }
+    return met;
+}
+
 bool CScoreRender::rules_play(short p)
 {
     return (working_mode & 2) && !(recording_staff(p) && doc->auto_erase);
@@ -125,6 +168,20 @@ void CScoreRender::symbol_rules(CMeasure* measure, short m, short p, Ins* ins, i
             if (kind != 0 && kind != 11 && (!tempo_only || kind == 1) && rule_pass(P(23) != 0) == pass)
                 run_rule(sym, def, level, measure, m, p, ins, t, dm);
         });
+    bring_tempo_back(measure, m, t);
+}
+
+void CScoreRender::bring_tempo_back(CMeasure* measure, short m, int32_t t)
+{
+    if (measure->count_of_kind(KIND_SYMBOL) == 0) return;
+    for (short i = 1; i <= measure->total(); i++) {
+        CSymbol* sym = measure->get_symbol_item(i);
+        Definition* def = sym && pal ? pal->get_definition(sym->tool_id) : nullptr;
+        if (!def || !brings_tempo_back(def)) continue;
+        // As a tempo word: a little after the start of its measure.
+        set_tempo(t + kTempoRuleLead,
+                  tempo_brought_back(tempo_rules_before(m, sym->get_local_param(def, 1)), doc->tempo));
+    }
 }
 
 void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure* measure, short m, short p, Ins* ins,
@@ -150,11 +207,11 @@ void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure
         CRest* r;
         delta = attached_start(measure, sym->note_id, &n, &r);
         if (effect == 5) canal = n ? n->pitch : (short)0;
-        if (kind == 1) delta += 50;
+        if (kind == 1) delta += kTempoRuleLead;
     } else if (reference == 1 || reference == 2) {
         delta = trouver_reference_temps(m, p, P(1));
     } else if (kind == 1) {
-        delta = 50;
+        delta = kTempoRuleLead;
     }
     delta = std::max<int32_t>(delta, 0);
     int32_t duration;

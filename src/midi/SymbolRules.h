@@ -3,6 +3,7 @@
 // rules of a definition, the drawn width of a symbol and the note or rest it is attached to.
 
 #include <cstdint>
+#include <vector>
 
 #include "score/CMeasure.h"
 #include "score/SymbolDefinitions.h"
@@ -50,6 +51,9 @@ template <class F> void for_each_rule(Definition* def, F f)
 // time on (a forte, a tempo), then those that hold theirs for a while only and give back the
 // value they found (an accent, a sforzando, a fermata), so that a mark held on a note gives
 // back the dynamic or the tempo written with it, whichever of the two was put first.
+// A tempo rule takes effect this many ticks after the note or rest it is put on, or after the
+// start of its measure when it stands by neither its position nor a note.
+constexpr int32_t kTempoRuleLead = 50;
 constexpr short kLastingRulesPass = 0;
 constexpr short kHeldRulesPass = 1;
 // The pass of a rule: `held` when it lasts only for its length (parameter 23).
@@ -76,3 +80,22 @@ int32_t drawn_width(Definition* def, const RuleReader& P, bool curve_right_end);
 int32_t attached_start(CMeasure* measure, short note_id, CNote** note, CRest** rest);
 // dm * w over the measure's room after its front; 0 for a measure without room.
 int32_t share_of_measure(int32_t dm, int32_t w, CMeasure* measure);
+
+// A tempo rule met in a score, in the score's order: `outright` when it sets its tempo as such
+// (one value, neither relative to the tempo in force nor held for a while only: a tempo word, a
+// metronome mark), not when it changes the tempo in force (a ritardando, an accelerando, the
+// hold of a fermata).
+struct TempoRuleMet {
+    bool outright;
+    short tempo;
+};
+// The tempo "a tempo" brings back: the last one set outright before it, else the piece's own.
+short tempo_brought_back(const std::vector<TempoRuleMet>& before, short piece_tempo);
+// Whether a symbol of this definition is an "a tempo" that brings back the tempo set before it:
+// one without a play rule of its own (nor one it takes over).
+bool brings_tempo_back(Definition* def);
+// Whether the measure holds such an "a tempo".
+bool holds_tempo_brought_back(CMeasure* measure);
+// The tempo rules of the current score's symbols, on every staff, before position x of column m:
+// those of columns 1 to m - 1, then those of column m that stand at or left of x.
+std::vector<TempoRuleMet> tempo_rules_before(short m, int32_t x);

@@ -87,6 +87,7 @@ enum Id : short {
     TempoDottedSixteenth = 2134,
     Staccato = 2200,  // the staccato dot above a note whose stem goes down
     StaccatoBelow = 2230,  // its variant below a note whose stem goes up
+    ATempo = 2308,  // "a tempo": without a play rule of its own, the tempo set before comes back
     InstrumentSymbol = 2527,  // the instrument change: the name of the staff's instrument
     MultiRestCount = 2611,  // the count of a multi-measure rest, drawn over it
     // The play modes of a play-along measure column, symbols of its measure.

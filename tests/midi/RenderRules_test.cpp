@@ -16,6 +16,7 @@
 #include "midi/EffectProgression.h"
 #include "midi/MidiExport.h"
 #include "midi/ScoreRender.h"
+#include "midi/SymbolRules.h"
 #include "midi/TrackTransfer.h"
 #include "platform/TempFolder.h"
 #include "support/FileBytes.h"
@@ -23,6 +24,7 @@
 #include "score/Synthe.h"
 #include "score/SymbolDefinitions.h"
 #include "score/ToolsManager.h"
+#include "score/ToolNumbers.h"
 #include "score/DocumentServices.h"
 #include "score/ScoreItems.h"
 
@@ -505,6 +507,94 @@ TEST_F(LiveRender, ATempoMarkHoldsAfterTheChangesBeforeIt)
         r.jouer_mesures(2, 2, kStart + 1920, 0, 0, nullptr, 0);
         for (const Probe& p : c.probes)
             EXPECT_EQ(midi->get_valeur_tempo(kStart + p.tick), p.tempo) << "tick " << p.tick;
+        for (short port = 1; port <= 4; port++) drain(port);
+    }
+}
+
+// The tempo "a tempo" brings back, from the tempo rules met before it in the score.
+TEST(RenderRules, TheTempoATempoBringsBack)
+{
+    struct Case {
+        const char* name;
+        std::vector<TempoRuleMet> before;
+        short expected;
+    };
+    const Case cases[] = {
+        {"nothing before: the piece's tempo", {}, 100},
+        {"a ritardando only: the piece's tempo", {{false, 0}}, 100},
+        {"a mark, then a ritardando: the mark's", {{true, 132}, {false, 0}}, 132},
+        {"two marks and a hold: the last mark's", {{true, 132}, {true, 66}, {false, -40}}, 66},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tempo_brought_back(c.before, 100), c.expected);
+    }
+}
+
+// "a tempo", which has no play rule of its own, brings back the tempo last set outright before
+// it (a tempo word or a metronome mark, else the piece's own), whatever ritardando,
+// accelerando or hold came between; in play and in the exported tempo track.
+TEST_F(LiveRender, ATempoBringsBackTheTempoSetBeforeTheChanges)
+{
+    write_prefs();
+    make_midi();
+    constexpr int32_t kStart = 1000;  // where the live play of the first measure starts
+    constexpr int32_t kThirdColumn = 3840;
+    constexpr short kRitardando = 3031, kAccelerando = 3032, kMark132 = 3033, kHold = 3034;
+    struct Mark {
+        short tool, column, beat;  // a mark on that beat's note (from 0) of the column
+    };
+    struct Case {
+        const char* name;
+        std::vector<Mark> marks;
+        short tempo;  // from a little after the start of the third column
+        std::string last_tempo;  // the tempo track's last change, within the third column's first beat
+    };
+    const Case cases[] = {
+        {"after a ritardando, the piece's tempo", {{kRitardando, 1, 0}, {tool::ATempo, 3, 0}}, 120, "*01 00 78 FE"},
+        {"after an accelerando, the piece's tempo", {{kAccelerando, 1, 0}, {tool::ATempo, 3, 0}}, 120, "*01 00 78 FE"},
+        {"after a mark and a ritardando, the mark's tempo",
+         {{kMark132, 1, 0}, {kRitardando, 2, 0}, {tool::ATempo, 3, 0}},
+         132,
+         "*01 00 84 FE"},
+        {"after a ritardando and a hold, the piece's tempo",
+         {{kRitardando, 1, 0}, {kHold, 2, 3}, {tool::ATempo, 3, 0}},
+         120,
+         "*01 00 78 FE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Score s(4);
+        std::vector<std::vector<CNote*>> notes(5);
+        short sid = 0;
+        for (short col = 1; col <= 4; col++)
+            for (short k = 0; k < 4; k++) {
+                notes[col].push_back(s.note(col, 1, 14));
+                notes[col].back()->sid = ++sid;
+            }
+        Rule ritardando(kRitardando, {{14, 1}, {15, 1}, {17, 1}, {20, 2}, {24, 1}}, {0, 0, 100, -30});
+        Rule accelerando(kAccelerando, {{14, 1}, {15, 1}, {17, 1}, {20, 2}, {24, 1}}, {0, 0, 100, 30});
+        Rule mark(kMark132, {{14, 1}, {15, 1}, {20, 1}, {21, 132}});
+        Rule hold(kHold, {{14, 1}, {15, 2}, {18, 1}, {20, 1}, {21, -40}, {23, 1}, {24, 1}});
+        Rule a_tempo(tool::ATempo, {});
+        for (const Mark& m : c.marks) s.symbol(m.column, m.tool, notes[m.column][m.beat]->sid);
+        const Lines tempo = only(export_staff(1), "*01");
+        ASSERT_FALSE(tempo.empty());
+        const std::string& last = tempo.back();
+        const size_t colon = last.find(": ");
+        ASSERT_NE(colon, std::string::npos);
+        EXPECT_EQ(last.substr(colon + 2), c.last_tempo);
+        const int32_t at = std::stoi(last.substr(0, colon));
+        EXPECT_GE(at, kThirdColumn);
+        EXPECT_LT(at, kThirdColumn + 480);
+
+        midi->ajouter_progression_tempo(0, 0, 0, 0);
+        midi->tempo = 120;
+        CScoreRender r;
+        r.reset_effets();
+        for (short col = 1; col <= 4; col++) r.jouer_mesures(col, col, kStart + 1920 * (col - 1), 0, 0, nullptr, 0);
+        for (int32_t tick : {kThirdColumn + 100, kThirdColumn + 1900, kThirdColumn + 2500})
+            EXPECT_EQ(midi->get_valeur_tempo(kStart + tick), c.tempo) << "tick " << tick;
         for (short port = 1; port <= 4; port++) drain(port);
     }
 }
