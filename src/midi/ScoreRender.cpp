@@ -480,6 +480,14 @@ void CScoreRender::render_staff(short m, short p, int32_t t, int32_t dm, int32_t
     } else if (valid) {
         char off[3] = {(char)(0xB0 + ins->canal - 1), 123, 0};
         emit(ins->port, t, 3, off, 1);
+        // The tempo is the whole score's: the marks of a staff that does not sound (the melody
+        // left to the finger while Start plays the band) still give it.
+        if (mp && mp->count_of_kind(KIND_SYMBOL) > 0) {
+            const bool was_tempo_only = tempo_only;
+            tempo_only = true;
+            symbol_rules(mp, m, p, ins, t, dm);
+            tempo_only = was_tempo_only;
+        }
     }
 }
 

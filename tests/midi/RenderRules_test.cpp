@@ -599,6 +599,49 @@ TEST_F(LiveRender, ATempoBringsBackTheTempoSetBeforeTheChanges)
     }
 }
 
+// The tempo is the whole score's: the tempo marks of a staff that does not sound (the melody
+// left to the finger while Start plays the band, a staff played without its solo) still give it,
+// in play; the staff's other rules, on its own channel, stay silent with it.
+TEST_F(LiveRender, TheTempoMarksOfAStaffThatDoesNotSoundStillSetTheTempo)
+{
+    write_prefs();
+    make_midi();
+    constexpr int32_t kStart = 1000;
+    constexpr int32_t kSecondColumn = 1920;
+    constexpr short kMark132 = 3041, kRitardando = 3042, kForte = 3043;
+    struct Case {
+        const char* name;
+        short play;  // the staff's instrument's
+        std::vector<std::pair<int32_t, short>> probes;  // (tick from the first column, tempo)
+    };
+    const Case cases[] = {
+        {"a staff that sounds", 1, {{kSecondColumn + 100, 132}, {kSecondColumn + 2100, 102}}},
+        {"a staff that does not play", 0, {{kSecondColumn + 100, 132}, {kSecondColumn + 2100, 102}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Score s(2);
+        Rule mark(kMark132, {{14, 1}, {15, 3}, {20, 1}, {21, 132}});
+        Rule ritardando(kRitardando, {{14, 1}, {15, 3}, {17, 1}, {20, 2}, {24, 1}}, {0, 0, 100, -30});
+        Rule forte(kForte, {{14, 2}, {15, 3}, {20, 1}, {21, 96}});
+        s.symbol(2, kMark132);
+        s.symbol(2, kRitardando);
+        s.symbol(2, kForte);
+        s.d->ins[1].play = c.play;
+
+        midi->ajouter_progression_tempo(0, 0, 0, 0);
+        midi->tempo = 120;
+        CScoreRender r;
+        r.reset_effets();
+        r.jouer_mesures(1, 1, kStart, 0, 0, nullptr, 0);
+        r.jouer_mesures(2, 2, kStart + kSecondColumn, 0, 0, nullptr, 0);
+        for (auto [tick, tempo] : c.probes) EXPECT_EQ(midi->get_valeur_tempo(kStart + tick), tempo) << "tick " << tick;
+        EXPECT_EQ(r.get_valeur(2, 1, s.d->ins[1].canal, s.d->ins[1].port, kStart + kSecondColumn + 1000),
+                  c.play ? 96 : s.d->ins[1].velocity);
+        for (short port = 1; port <= 4; port++) drain(port);
+    }
+}
+
 // The staff's own track events of the measure replay at their time in the column (rendered
 // alone from tick 0 here), on the staff's channel: a volume controller scaled by the accompaniment volume (25 halves 100), a
 // recorded click at the clicks' velocity (none when it is 0), a tempo change as it is. A
