@@ -20,6 +20,7 @@
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "support/DialogSteps.h"
+#include "support/MajorSecondUp.h"
 
 #include <string>
 #include <vector>
@@ -144,10 +145,7 @@ TEST_F(AssistantMeasureCommands, TheEditMenusTranspositionTakesTheChordBlocksOfT
     };
     static short answer = 0;
     const auto stand_in = [](Document* d) -> short {
-        d->valeur_intervalle = 2;
-        d->type_intervalle = 4;
-        d->sens_intervalle = 1;
-        d->octave_intervalle = 6;  // the dialog's octave count holds 6 more
+        type_major_second_up(d);
         return answer;
     };
     const auto saved = dialogue_transposition;

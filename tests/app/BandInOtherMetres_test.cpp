@@ -91,20 +91,22 @@ protected:
     }
 };
 
+// The metres put on the library score's last measures, shorter than its style's 4/4.
+struct Row {
+    const char* what;
+    short column, upper, lower;
+};
+const Row kShorterMetres[] = {
+    {"3/4 from measure 15 to the end", 15, 3, 4},
+    {"2/4 from measure 13 to the end", 13, 2, 4},
+    {"6/8 from measure 9 to the end", 9, 6, 8},
+};
+
 }  // namespace
 
 TEST_F(BandInOtherMetres, TheBandOfAShorterMeasureStopsAtItsBarLine)
 {
-    struct Row {
-        const char* what;
-        short column, upper, lower;
-    };
-    const Row rows[] = {
-        {"3/4 from measure 15 to the end", 15, 3, 4},
-        {"2/4 from measure 13 to the end", 13, 2, 4},
-        {"6/8 from measure 9 to the end", 9, 6, 8},
-    };
-    for (const Row& r : rows) {
+    for (const Row& r : kShorterMetres) {
         SCOPED_TRACE(r.what);
         ASSERT_NO_FATAL_FAILURE(open_in_editor());
         EXPECT_EQ(band_outside_measures(), std::vector<std::string>{}) << "as the library arranged it";
@@ -123,16 +125,7 @@ TEST_F(BandInOtherMetres, TheBandOfAShorterMeasureStopsAtItsBarLine)
 
 TEST_F(BandInOtherMetres, TheTimeSignatureToolHasTheBandArrangedAgainInTheNewMeasures)
 {
-    struct Row {
-        const char* what;
-        short column, upper, lower;
-    };
-    const Row rows[] = {
-        {"3/4 from measure 15 to the end", 15, 3, 4},
-        {"2/4 from measure 13 to the end", 13, 2, 4},
-        {"6/8 from measure 9 to the end", 9, 6, 8},
-    };
-    for (const Row& r : rows) {
+    for (const Row& r : kShorterMetres) {
         SCOPED_TRACE(r.what);
         ASSERT_NO_FATAL_FAILURE(open_in_editor());
         CTimeSig ts;

@@ -27,6 +27,7 @@
 #include "tools/ScoreDispatchChordUse.h"
 #include "tools/ScoreDispatchKeySignatures.h"
 #include "tools/ScoreDispatchText.h"
+#include "support/MajorSecondUp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,10 +98,7 @@ protected:
 // "Transposer..." answered with a major second up.
 short major_second_up(Document* d)
 {
-    d->valeur_intervalle = 2;
-    d->type_intervalle = 4;
-    d->sens_intervalle = 1;
-    d->octave_intervalle = 6;  // the dialog's octave count holds 6 more
+    type_major_second_up(d);
     return 1;
 }
 

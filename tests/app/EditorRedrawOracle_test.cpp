@@ -14,6 +14,7 @@
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 #include "support/RedrawOracle.h"
+#include "support/MajorSecondUp.h"
 
 #include <cstdint>
 #include <string>
@@ -62,10 +63,7 @@ protected:
 // "Transposer..." answered with a major second up.
 short major_second_up(Document* d)
 {
-    d->valeur_intervalle = 2;
-    d->type_intervalle = 4;
-    d->sens_intervalle = 1;
-    d->octave_intervalle = 6;  // the dialog's octave count holds 6 more
+    type_major_second_up(d);
     return 1;
 }
 

@@ -95,6 +95,12 @@ std::vector<int> numbers_of(const std::string& path)
 class PlayAlongKeysOnX : public ShellFixture {
 protected:
     XWindow frame() const { return largest_shown_window(server.display()); }
+    // The library score `library_score` (under the data folder, UTF-8) copied as `name` and
+    // opened as the last document with the panels shown, its band started with Start: the
+    // program, its MIDI log, and the volume each band channel plays at with its first notes (the
+    // level at 50 leaves them as they are). `shot` names the screenshots.
+    void start_band(const char* library_score, const char* name, const std::string& shot, pid_t* pid, std::string* log,
+                    std::map<int, int>* own_volume);
     XvfbServer server{"1024x768x24"};
     TempFolder own;
 };
@@ -378,38 +384,47 @@ std::vector<long> note_times(const std::string& log, size_t from)
     return out;
 }
 
+void PlayAlongKeysOnX::start_band(const char* library_score, const char* name, const std::string& shot, pid_t* pid,
+                                  std::string* log, std::map<int, int>* own_volume)
+{
+    const std::string score = own / name;
+    std::filesystem::copy_file(std::string(std::getenv("BRINDLECOT_DATA")) + library_score, score);
+    make_last_document(own, score);
+    write_options_with_panels(own);
+    *log = own / "midi.log";
+    *pid = start_play_along_program(own, server.display(), *log);
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/" + shot + ".png", kPaletteLeft, &staff, [&] {
+        return frame().id != 0;
+    })) << "the score is shown";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(*log); })) << "the synthesizer's log is opened";
+
+    // Start, once the panels are drawn: the band plays, its pattern setting the volumes of its
+    // channels with its first notes.
+    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/" + shot + "_panels.png")) << "the panels drawn";
+    const XWindow w = frame();
+    const size_t mark = log_lines(*log);
+    click(server.display(), w, kEffectsX + kStartX - w.x, kEffectsY + kStartY - w.y);
+    std::vector<long> times;
+    ASSERT_TRUE(wait_until([&] {
+        times = note_times(*log, mark);
+        return times.size() >= 2;
+    })) << "Start plays the band";
+    for (const auto& [channel, values] : band_volumes(*log, mark, times[0])) (*own_volume)[channel] = values.back();
+    ASSERT_GE(own_volume->size(), 2u) << "a band of several channels";
+}
+
 // The accompaniment level moved by its key while the band of a library score plays on its own
 // (Start): every channel of the band goes down at once from the volume the band plays it at, none
 // of them louder.
 TEST_F(PlayAlongKeysOnX, TheAccompanimentKeyLowersEveryChannelFromTheVolumeTheBandPlaysItAt)
 {
     ASSERT_XVFB_RUNNING(server);
-    const std::string score = own / "clair.bcc";
-    std::filesystem::copy_file(std::string(std::getenv("BRINDLECOT_DATA")) + kScore, score);
-    make_last_document(own, score);
-    write_options_with_panels(own);
-    const std::string log = own / "midi.log";
-    const pid_t pid = start_play_along_program(own, server.display(), log);
-    ScreenStaff staff;
-    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/band_level.png", kPaletteLeft, &staff, [&] {
-        return frame().id != 0;
-    })) << "the score is shown";
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
-
-    // Start, once the panels are drawn: the band plays, its pattern setting the volumes of its
-    // channels with its first notes (the level at 50 leaves them as they are).
-    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/band_level_panels.png")) << "the panels drawn";
-    const XWindow w = frame();
-    size_t mark = log_lines(log);
-    click(server.display(), w, kEffectsX + kStartX - w.x, kEffectsY + kStartY - w.y);
-    std::vector<long> times;
-    ASSERT_TRUE(wait_until([&] {
-        times = note_times(log, mark);
-        return times.size() >= 2;
-    })) << "Start plays the band";
+    pid_t pid = 0;
+    std::string log;
     std::map<int, int> own_volume;
-    for (const auto& [channel, values] : band_volumes(log, mark, times[0])) own_volume[channel] = values.back();
-    ASSERT_GE(own_volume.size(), 2u) << "a band of several channels";
+    ASSERT_NO_FATAL_FAILURE(start_band(kScore, "clair.bcc", "band_level", &pid, &log, &own_volume));
+    size_t mark = 0;
 
     // Left: the level a step down, sent at once to every channel of the band, each from its own
     // volume.
@@ -454,31 +469,11 @@ int chords_struck(const std::string& log, size_t from, int channel)
 TEST_F(PlayAlongKeysOnX, TheAccompanimentLevelMovedByItsKeysHoldsInTheNextBars)
 {
     ASSERT_XVFB_RUNNING(server);
-    const std::string score = own / "jacques.bcc";
-    std::filesystem::copy_file(std::string(std::getenv("BRINDLECOT_DATA")) + kBarVolumesScore, score);
-    make_last_document(own, score);
-    write_options_with_panels(own);
-    const std::string log = own / "midi.log";
-    const pid_t pid = start_play_along_program(own, server.display(), log);
-    ScreenStaff staff;
-    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/band_level_bars.png", kPaletteLeft, &staff, [&] {
-        return frame().id != 0;
-    })) << "the score is shown";
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
-
-    // Start: the band plays at level 50, at its own volumes.
-    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/band_level_bars_panels.png")) << "the panels drawn";
-    const XWindow w = frame();
-    size_t mark = log_lines(log);
-    click(server.display(), w, kEffectsX + kStartX - w.x, kEffectsY + kStartY - w.y);
-    std::vector<long> times;
-    ASSERT_TRUE(wait_until([&] {
-        times = note_times(log, mark);
-        return times.size() >= 2;
-    })) << "Start plays the band";
+    pid_t pid = 0;
+    std::string log;
     std::map<int, int> own_volume;
-    for (const auto& [channel, values] : band_volumes(log, mark, times[0])) own_volume[channel] = values.back();
-    ASSERT_GE(own_volume.size(), 2u) << "a band of several channels";
+    ASSERT_NO_FATAL_FAILURE(start_band(kBarVolumesScore, "jacques.bcc", "band_level_bars", &pid, &log, &own_volume));
+    size_t mark = 0;
 
     struct Move {
         const char* key;

@@ -20,6 +20,7 @@
 #include "score/CChordProgression.h"
 #include "TranscriptionFixture.h"
 #include "TrackNotes.h"
+#include "support/MajorSecondUp.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ View selection(short first_m, short last_m, short first_p, short last_p)
 short typed_answer = 0;
 short stub_dialog(Document* d)
 {
-    d->valeur_intervalle = 2;
-    d->type_intervalle = 4;
-    d->sens_intervalle = 1;
-    d->octave_intervalle = 6;  // the dialog's octave count holds 6 more
+    type_major_second_up(d);
     return typed_answer;
 }
 

@@ -58,6 +58,21 @@ protected:
 };
 
 // Quarter notes at pitch p on channel ch, `n` of them in a row.
+// The lyric events in each staff's track, staff by staff.
+std::vector<int> lyrics_by_staff(const Document* d)
+{
+    std::vector<int> lyrics;
+    for (short s = 1; s <= d->tot_piste; s++) {
+        int n = 0;
+        for (short i = 1; i <= d->piste[s]->tot; i++) {
+            const MidiEvent& e = d->piste[s]->event[i];
+            n += e.buf[0] == 2 && e.buf[3] == 0;
+        }
+        lyrics.push_back(n);
+    }
+    return lyrics;
+}
+
 SmfTrack& quarters(SmfTrack& t, int ch, int p, int n)
 {
     for (int i = 0; i < n; i++) t.note(0, ch, p, 480);
@@ -272,16 +287,7 @@ TEST_F(MidiImport, WordsOfATrackWithoutNotesGoToTheTuneTheyFallOn)
         fresh.clef(1, 1, 1);
         write_bytes(folder / c.name, smf(1, 480, c.tracks));
         ASSERT_EQ(importer_midi(fresh.d, (folder / c.name).c_str()), 1) << midi_import_error();
-        std::vector<int> lyrics;
-        for (short s = 1; s <= fresh.d->tot_piste; s++) {
-            int n = 0;
-            for (short i = 1; i <= fresh.d->piste[s]->tot; i++) {
-                const MidiEvent& e = fresh.d->piste[s]->event[i];
-                n += e.buf[0] == 2 && e.buf[3] == 0;
-            }
-            lyrics.push_back(n);
-        }
-        EXPECT_EQ(lyrics, c.lyrics);
+        EXPECT_EQ(lyrics_by_staff(fresh.d), c.lyrics);
     }
 }
 
@@ -332,16 +338,7 @@ TEST_F(MidiImport, WordsOfATrackOfSeveralChannelsGoToTheTuneTheyFallOn)
         head.tempo(0, 500000).end();
         write_bytes(folder / "song.mid", c.format == 0 ? smf(0, 480, {song(c)}) : smf(1, 480, {head, song(c)}));
         ASSERT_EQ(importer_midi(fresh.d, (folder / "song.mid").c_str()), 1) << midi_import_error();
-        std::vector<int> lyrics;
-        for (short s = 1; s <= fresh.d->tot_piste; s++) {
-            int n = 0;
-            for (short i = 1; i <= fresh.d->piste[s]->tot; i++) {
-                const MidiEvent& e = fresh.d->piste[s]->event[i];
-                n += e.buf[0] == 2 && e.buf[3] == 0;
-            }
-            lyrics.push_back(n);
-        }
-        EXPECT_EQ(lyrics, c.lyrics);
+        EXPECT_EQ(lyrics_by_staff(fresh.d), c.lyrics);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "TranscriptionFixture.h"
 #include "TrackNotes.h"
 #include "support/AnsweredBoxes.h"
+#include "support/MajorSecondUp.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ using Lines = std::vector<std::string>;
 
 short interval_dialog(Document* d)
 {
-    d->valeur_intervalle = 2;  // a major second up
-    d->type_intervalle = 4;
-    d->sens_intervalle = 1;
-    d->octave_intervalle = 6;  // the dialog's octave count holds 6 more
+    type_major_second_up(d);
     return 1;
 }
 
