@@ -800,6 +800,9 @@ short bcot_proc(CPanel* panel, Event* event)
     if (playing && score_panel && event->type == EvMove) keys_follow_pointer(v);
     if (input && playing && score_panel && v->dispatch(event)) return 1;
     const short taken = score_proc(panel, event);
+    // The window's room changed (resized, or the assistant opened above it or closed): the page
+    // is shown again as when the score opened, its bars chosen for the room it has now.
+    if (event->type == EvSize && panel == v->win) v->window_resized();
     // An edit made in the view: the play data are rebuilt once the view plays again.
     if (input && !playing && score_panel && doc && doc->modif) {
         modification = 1;

@@ -357,6 +357,8 @@ short Brindlecot::create()
     composition_document = doc && doc->path && is_composition_name(doc->path->get());
     for (CPanel* c : {(CPanel*)upm, (CPanel*)uprep, (CPanel*)hor, (CPanel*)page_scroll})
         if (c) c->hide();
+    // The window's own events too: a change of its size fits the page to it again.
+    if (win) win->event_handler = bcot_proc;
     if (up) {
         up->event_handler = bcot_proc;
         up->set_left_side(0, SidePixels, nullptr);
@@ -480,11 +482,36 @@ void Brindlecot::auto_zoom_position()
         d->modif = modified;  // fitting the page to the screen is no change of the score
         ox = left, oy = top;  // from the same corner of the page, not about the window's middle
     }
+    start_ox = ox, start_oy = oy;
+    place_page();
+}
+
+bool play_along_refit(PlayAlongRoom fitted, PlayAlongRoom now)
+{
+    if (now.width <= 0 || now.height <= 0) return false;
+    return now.width != fitted.width || now.height != fitted.height;
+}
+
+void Brindlecot::window_resized()
+{
+    if (!win) return;
+    if (!play_along_refit(fitted_room, PlayAlongRoom{win->get_width(), win->get_height()})) return;
+    if (!set_cur_doc(id, sub_id) || !doc || doc->cur_pag == 0) return;
+    place_page();
+}
+
+void Brindlecot::place_page()
+{
+    Document* d = doc;
+    const Sub_document& s = d->sub_doc[sub_id];
+    if (win) fitted_room = PlayAlongRoom{win->get_width(), win->get_height()};
     if (composition_document) {
         // A composition's pages are made for the screen at that zoom: its outer margins are
         // scrolled away. A score of the libraries shows its whole page as the editor does.
         ox = (short)(s.me_g * scalex - 4);
         oy = composition_scroll_top(s.me_s, first_system_tops(d, d->cur_pag), scaley);
+    } else {
+        ox = start_ox, oy = start_oy;
     }
     if (page_scroll) {
         // Hidden, the page bar still turns the pages for Ctrl+Left and Ctrl+Right: it spans the

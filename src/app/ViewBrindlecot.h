@@ -89,6 +89,15 @@ struct PlayAlongBars {
     bool horizontal = false;
 };
 
+// The room, in pixels, the view's window gives its page.
+struct PlayAlongRoom {
+    short width = 0, height = 0;
+};
+// Whether the page, last fitted to a window of room `fitted`, is fitted again to the window's
+// room `now`: when the room changed (the window resized, the assistant opened above the score
+// or closed again), unless the window has no room left to show a page in.
+bool play_along_refit(PlayAlongRoom fitted, PlayAlongRoom now);
+
 class Brindlecot : public Editeur {
 public:
     // The player's timer task is taken off before the player goes, however the view is
@@ -109,6 +118,9 @@ public:
     void tracks_follow_edits();
     // Fits the page to the window and the tablet to the page; nothing without a current page.
     void auto_zoom_position();
+    // The view's window changed size: when its room changed (play_along_refit), the page is
+    // placed in it as when the score opened, its scroll bars chosen again and the tablet fitted.
+    void window_resized();
     short get_first_mes() const { return fir_mes; }
     short get_last_mes() const { return las_mes; }
     // While automatic play runs, the transport plays `fir_mes` to `las_mes`.
@@ -270,6 +282,13 @@ public:
     bool composition_document = false;
     // Shows or hides the scroll bars, the drawing panel keeping room for those shown.
     void show_bars(PlayAlongBars bars);
+    // The page placed as when the score opened, in the room the window gives it now: the origin,
+    // the scroll bars and the tablet's mapping (auto_zoom_position, the zoom being set).
+    void place_page();
+    // The window's room when the page was last placed, and the origin a score of the libraries
+    // was first placed from (a composition's follows its margins).
+    PlayAlongRoom fitted_room;
+    short start_ox = 0, start_oy = 0;
 };
 
 // The play-along view when the open document is shown in one, else null.

@@ -1154,6 +1154,28 @@ TEST(PlayAlongBars, EachBarShownTakesItsRoomFromTheOther)
     }
 }
 
+// The page is fitted again to its window whenever the room the window gives it changes (the
+// window resized, the assistant opened above the score or closed), never when it did not, nor to
+// a window with no room left to show a page in.
+TEST(PlayAlongRefit, WhenTheWindowsRoomChanged)
+{
+    const struct {
+        const char* what;
+        PlayAlongRoom fitted, now;
+        bool refit;
+    } cases[] = {
+        {"the same room", {1594, 940}, {1594, 940}, false},
+        {"the window made smaller", {1594, 940}, {994, 540}, true},
+        {"the window made larger again", {994, 540}, {1594, 940}, true},
+        {"the assistant opened above the score", {1594, 940}, {1594, 480}, true},
+        {"a narrower window of the same height", {1594, 940}, {1200, 940}, true},
+        {"the first fitting of a view never fitted", {0, 0}, {1594, 940}, true},
+        {"a window with no height", {1594, 940}, {1594, 0}, false},
+        {"a window with no width", {1594, 940}, {0, 940}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(play_along_refit(c.fitted, c.now), c.refit) << c.what;
+}
+
 namespace {
 
 // The pitch classes (0 C to 11 B) that the accompaniment of a MIDI file of 4/4 measures starts in

@@ -1,0 +1,176 @@
+// The play-along view on a private X server when the room its window gives the page changes: a
+// composition scrolled while the window was smaller, or while the composition assistant stood
+// above it, is shown again as when it opened once the window has its room back (its first
+// staff where it was), and a press on a measure plays that measure (the synthesizer's log).
+#include "PlayAlongProgram.h"
+#include "PlayAlongStart.h"
+#include "ShellFixture.h"
+#include "framework/XClose.h"
+#include "framework/XKeys.h"
+#include "platform/TempFolder.h"
+#include "platform/XClient.h"
+#include "platform/XvfbServer.h"
+#include "support/ProgramOnX.h"
+#include "support/ScreenShot.h"
+#include "support/TestPaths.h"
+#include "support/WaitUntil.h"
+#include "XWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace play_along_room_on_x {
+
+namespace {
+
+constexpr short kColumns = 6;
+constexpr short kTempo = 120;
+constexpr short kStep = 3;  // the melody rises three positions a measure
+constexpr int kPaletteLeft = 690;  // the palettes float to the right of the page
+constexpr uint32_t kBlue = 0x0000FF;  // the assistant's current chord
+// From the assistant's current chord cell down past its window.
+constexpr int kAssistantHeight = 480;
+// The lower arrow of the view's vertical scroll bar, from the lower right corner of the frame:
+// the view fills the frame's lower part, maximised, its bar along its right edge.
+constexpr int kBarArrowInset = 12;
+constexpr int kArrowClicks = 4;
+// The smaller window: as wide as the screen (the palettes on its right keep clear of the view's
+// bar), two thirds of its height.
+constexpr int kShorterNumerator = 2, kShorterDenominator = 3;
+
+// How the room of the view changes, and changes back.
+enum class Room { WindowResized, AssistantOpened };
+struct RoomChange {
+    const char* name;
+    Room how;
+};
+const RoomChange kRoomChanges[] = {
+    {"WindowMadeShorterThenTallerAgain", Room::WindowResized},
+    {"AssistantOpenedThenClosed", Room::AssistantOpened},
+};
+
+bool heard(const std::string& log, size_t from, int pitch)
+{
+    for (const LoggedMessage& m : logged_messages(log, from))
+        if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && m.d1 == pitch) return true;
+    return false;
+}
+
+// The top line of the first staff drawn below row `below` of `image` (-1 when none is).
+int first_staff_top(cairo_surface_t* image, int below)
+{
+    for (const ScreenStaff& s : screen_staves(image, kPaletteLeft))
+        if (!s.lines.empty() && s.lines[0] > below) return s.lines[0];
+    return -1;
+}
+
+class PlayAlongRoomOnX : public ShellFixture, public ::testing::WithParamInterface<RoomChange> {
+protected:
+    XvfbServer server{"1280x1024x24"};  // room for the score under the assistant
+    TempFolder own;
+};
+
+TEST_P(PlayAlongRoomOnX, TheCompositionIsShownAsAtStartOnceItsRoomComesBack)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string display = server.display();
+    const std::string shots = kOutput + "/playalong_room_" + GetParam().name;
+    // A composition of the user's: its view keeps its vertical scroll bar.
+    const std::string folder = own / "Mes compositions";
+    std::filesystem::create_directories(folder);
+    const std::string score_path = folder + "/room.bcc";
+    std::vector<int> melody;
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, kTempo, kStep, &melody), 1);
+    make_last_document(own, score_path);
+    const std::string log = own / "midi.log";
+    const pid_t pid = start_play_along_program(own, display, log);
+
+    // As it opens: the first staff and its measures.
+    ScreenStaff start;
+    cairo_surface_t* opened = found_at_rest(display, shots + "_opened.png", [&](cairo_surface_t* image) {
+        const std::vector<ScreenStaff> staves = screen_staves(image, kPaletteLeft);
+        if (staves.empty() || largest_shown_window(display).id == 0) return false;
+        start = staves.front();
+        return true;
+    });
+    ASSERT_NE(opened, nullptr) << "the composition is shown";
+    cairo_surface_destroy(opened);
+    const std::vector<std::pair<int, int>> measures = note_wide_measures(start);
+    ASSERT_GE(measures.size(), 2u);
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+    const XWindow frame = largest_shown_window(display);
+
+    // The room changes: the page is shown in what is left of it.
+    int below = 0;
+    if (GetParam().how == Room::WindowResized) {
+        const int height = frame.height * kShorterNumerator / kShorterDenominator;
+        ASSERT_TRUE(resize_x_window(display, frame.id, frame.width, height));
+        ASSERT_TRUE(wait_until([&] { return largest_shown_window(display).height == height; }))
+            << "the window is shorter";
+    } else {
+        send_x_key(display, frame.id, "c", true);  // Ctrl+C, "Aide à la composition libre..."
+        int grid_x = 0, grid_y = 0;
+        ASSERT_TRUE(wait_until(
+            [&] { return take_screenshot(display, shots + "_assistant.png").first_area(kBlue, &grid_x, &grid_y); },
+            std::chrono::milliseconds(250)))
+            << "the assistant's grid is shown";
+        below = grid_y + kAssistantHeight;
+    }
+    int shown_top = -1;
+    cairo_surface_t* smaller = found_at_rest(display, shots + "_smaller.png", [&](cairo_surface_t* image) {
+        shown_top = first_staff_top(image, below);
+        return shown_top >= 0;
+    });
+    ASSERT_NE(smaller, nullptr) << "the first staff is shown in the smaller room";
+    cairo_surface_destroy(smaller);
+
+    // The page scrolled down with the lower arrow of the view's bar: the first staff goes up.
+    const XWindow now = largest_shown_window(display);
+    for (int i = 0; i < kArrowClicks; i++) click(display, now, now.width - kBarArrowInset, now.height - kBarArrowInset);
+    cairo_surface_t* scrolled = found_at_rest(display, shots + "_scrolled.png", [&](cairo_surface_t* image) {
+        return first_staff_top(image, below) != shown_top;
+    });
+    ASSERT_NE(scrolled, nullptr) << "the page scrolled";
+    cairo_surface_destroy(scrolled);
+
+    // The room comes back.
+    if (GetParam().how == Room::WindowResized) {
+        ASSERT_TRUE(resize_x_window(display, frame.id, frame.width, frame.height));
+        ASSERT_TRUE(wait_until([&] { return largest_shown_window(display).height == frame.height; }))
+            << "the window has its size again";
+    } else {
+        send_x_key(display, frame.id, "c", true);  // Ctrl+C closes the assistant again
+        ASSERT_TRUE(wait_until([&] {
+            int x = 0, y = 0;
+            return !take_screenshot(display, shots + "_closing.png").first_area(kBlue, &x, &y);
+        })) << "the assistant is closed";
+    }
+
+    // The page is shown as when it opened: its first staff where it was.
+    cairo_surface_t* back = found_at_rest(display, shots + "_back.png", [&](cairo_surface_t* image) {
+        return first_staff_top(image, 0) == start.lines[0];
+    });
+    EXPECT_NE(back, nullptr) << "the first staff is back at row " << start.lines[0];
+    cairo_surface_destroy(back);
+
+    // A press on measure 2 of that staff plays measure 2.
+    const size_t mark = log_lines(log);
+    const XWindow w = largest_shown_window(display);
+    const int x = measures[1].first + (measures[1].second - measures[1].first) * 6 / 10, y = start.lines[0] + 1;
+    press_button(display, w, x, y);
+    EXPECT_TRUE(wait_until([&] { return heard(log, mark, melody[1]); })) << "the melody's second note";
+    release_button(display, w, x, y);
+    close_x_windows(display);
+    wait_program_exit(pid);
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Rooms, PlayAlongRoomOnX, ::testing::ValuesIn(kRoomChanges),
+                         [](const ::testing::TestParamInfo<RoomChange>& info) { return std::string(info.param.name); });
+
+}  // namespace play_along_room_on_x
