@@ -71,6 +71,13 @@ bool within_double_click_time(uint32_t previous_ms, uint32_t now_ms, int32_t lim
     return limit_ms >= 0 && now_ms - previous_ms <= static_cast<uint32_t>(limit_ms);
 }
 
+Rect kept_on_screen(const Rect& window, Point screen)
+{
+    const int32_t left = std::max<int32_t>(0, std::min<int32_t>(window.left, screen.x - window.width()));
+    const int32_t top = std::max<int32_t>(0, std::min<int32_t>(window.top, screen.y - window.height()));
+    return window.moved(left - window.left, top - window.top);
+}
+
 struct WindowManager::WindowClass {
     WindowClassInfo info;
 };
@@ -573,6 +580,13 @@ void WindowManager::screen_resized()
 {
     screen_size_ = backend_->screen_size();
     refit_maximized(0);
+    // A floating window the smaller screen left partly off it would be out of reach of the mouse.
+    for (WindowId id : top_level_windows()) {
+        const Window* w = find(id);
+        if (!w || w->maximized || !w->visible) continue;
+        const Rect kept = kept_on_screen(w->rect, screen_size_);
+        if (kept != w->rect) set_window_rect(id, kept);
+    }
     damage_screen({0, 0, screen_size_.x, screen_size_.y});
 }
 

@@ -72,6 +72,11 @@ constexpr int32_t kDoubleClickDistance = 2;
 // 49.7 days; a press stamped before the previous one does not follow it.
 bool within_double_click_time(uint32_t previous_ms, uint32_t now_ms, int32_t limit_ms);
 
+// Where a top-level window of outer rectangle `window` stands once the screen is `screen` wide
+// and high: moved back left and up as far as the screen's right and bottom edges need, never past
+// its left and top edges, its size kept (a window larger than the screen shows its top left).
+Rect kept_on_screen(const Rect& window, Point screen);
+
 enum ClassStyle : uint32_t {
     ClassDoubleClicks = 0x1,  // a second press soon after the first is a DoubleClick
     ClassOwnSurface = 0x2,  // the drawing state of the window persists between paints
@@ -180,7 +185,9 @@ public:
     WindowId window_at(Point screen_point) const;  // deepest shown window, 0 when none
     WindowId drop_target(Point screen_point) const;  // the window that takes files dropped there
     Point screen_size() const { return screen_size_; }
-    void screen_resized();  // the backend's screen changed size
+    // The backend's screen changed size: the maximised windows fill it again and every other
+    // shown top-level window (a palette, a panel, a dialog) comes back onto it (kept_on_screen).
+    void screen_resized();
 
     // ---- state
     // Showing a top-level window while none is active activates it.

@@ -410,6 +410,28 @@ TEST(DoubleClickTime, WithinTheLimitByTheServersClockAcrossItsWrapAround)
             << std::hex << c.previous << " then " << c.now << std::dec << " within " << c.limit;
 }
 
+// A window left partly off a screen made smaller comes back onto it, by as little as it must.
+TEST(KeptOnScreen, AWindowPartlyOffTheScreenComesBackOntoIt)
+{
+    const struct {
+        const char* what;
+        Rect window;
+        Point screen;
+        Rect kept;
+    } cases[] = {
+        {"within the screen", {100, 50, 300, 250}, {640, 480}, {100, 50, 300, 250}},
+        {"touching its right and bottom edges", {440, 280, 640, 480}, {640, 480}, {440, 280, 640, 480}},
+        {"past its right edge", {500, 50, 700, 250}, {640, 480}, {440, 50, 640, 250}},
+        {"past its bottom edge", {100, 400, 300, 600}, {640, 480}, {100, 280, 300, 480}},
+        {"past both", {900, 700, 1000, 800}, {640, 480}, {540, 380, 640, 480}},
+        {"wholly off it", {1200, 900, 1300, 1000}, {640, 480}, {540, 380, 640, 480}},
+        {"wider than the screen", {100, 50, 800, 250}, {640, 480}, {0, 50, 700, 250}},
+        {"taller than the screen", {100, 50, 300, 600}, {640, 480}, {100, 0, 300, 550}},
+        {"left of it, as the user may drag it", {-50, 50, 150, 250}, {640, 480}, {0, 50, 200, 250}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kept_on_screen(c.window, c.screen), c.kept) << c.what;
+}
+
 TEST_F(WindowManagerTest, DoubleClicksGoByTheServersTimesOfThePressesHoweverLateTheyAreTaken)
 {
     const WindowId a = top("Clicks", {0, 0, 200, 200});

@@ -206,6 +206,41 @@ TEST_F(X11Display, FrameWindowTakesAnXClickAndKey)
 
 }  // namespace
 
+// A floating window (a palette, a panel) that a smaller X window, a smaller screen, leaves partly
+// off it comes back onto it, where the mouse reaches it; one that stands within stays where it is.
+TEST_F(X11Display, FloatingWindowsComeBackOntoASmallerScreen)
+{
+    WindowManager& wm = *window_manager;
+    const WindowId frame = shown_frame();
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(wm.register_class({"Floating", panel_proc, 0, 0xFFFFFF, platform::Cursor::Arrow}));
+    constexpr Point kSmaller{400, 300};
+    const struct {
+        const char* what;
+        Rect before, after;
+    } cases[] = {
+        {"within the smaller screen", {20, 40, 180, 140}, {20, 40, 180, 140}},
+        {"past its right edge", {500, 40, 620, 140}, {280, 40, 400, 140}},
+        {"past its bottom edge", {20, 350, 180, 450}, {20, 200, 180, 300}},
+        {"past both", {480, 360, 600, 460}, {280, 200, 400, 300}},
+    };
+    std::vector<WindowId> windows;
+    for (const auto& c : cases) {
+        WindowOptions options;
+        options.class_name = "Floating";
+        options.title = c.what;
+        options.style = StyleToolCaption | StyleVisible;
+        options.rect = c.before;
+        options.owner = frame;
+        windows.push_back(wm.create_window(options));
+        ASSERT_NE(windows.back(), 0u) << c.what;
+    }
+    ASSERT_TRUE(resize_x_window(server.display(), x11->x_window(), kSmaller.x, kSmaller.y));
+    ASSERT_TRUE(pump_until(wm, [&] { return wm.screen_size().x == kSmaller.x && wm.screen_size().y == kSmaller.y; }));
+    for (size_t i = 0; i < windows.size(); i++) EXPECT_EQ(wm.window_rect(windows[i]), cases[i].after) << cases[i].what;
+    screenshot("x11_floating_kept.png");
+}
+
 namespace {
 
 // Keys typed with xdotool on the display: the characters the focused window gets, with Shift.
