@@ -9,6 +9,7 @@
 
 #include "app/StyleArrangement.h"
 #include "layout/UtilitairesPartition.h"
+#include "score/Document.h"
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "score/MusicGlobals.h"
