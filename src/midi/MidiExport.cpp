@@ -540,7 +540,8 @@ struct Exporter {
     }
 
     // Whether staff k has anything that sets the tempo: a symbol with a tempo rule, an "a tempo"
-    // that brings the tempo back, or a tempo event in its own track. The tempo map renders the first staff and those that have.
+    // that brings the tempo back, or a tempo event in its own track. The tempo map renders the
+    // first staff and those that have.
     bool sets_tempo(short k)
     {
         if (Piste* own = k <= d->tot_piste ? d->piste[k] : nullptr)

@@ -305,7 +305,8 @@ public:
     // Puts on the screen what the windows have drawn so far, drawing nothing and taking nothing
     // from the queue: a window drawn outside the message loop shows at once.
     void show_drawn() { present_damage(); }
-    bool translate_message(const Message& message);  // a key down with a character queues it, but with Alt
+    // A key down with a character queues it as a `Character` message, but not with Alt alone held.
+    bool translate_message(const Message& message);
     intptr_t dispatch_message(Message& message);
     intptr_t send_message(WindowId window, Message& message);
     void set_timer(WindowId window, int32_t id, int32_t period_ms);

@@ -14,8 +14,8 @@ constexpr int32_t check_key = 0x05D3A61C;
 // Writes the document to its file (its path, else its name with ".mrc"). The file is written
 // beside the old one under a temporary name and takes the old one's place only once all of it
 // is written, so that a failed save leaves the old file as it was; a read-only file is not
-// replaced (save_may_replace), and a linked file is written where it is (linked_file). 1 when the file was written; 0 when it could not be, after
-// telling the user.
+// replaced (save_may_replace), and a linked file is written where it is (linked_file). 1 when
+// the file was written; 0 when it could not be, after telling the user.
 short save_document(Document* d);
 // What the user is told when the document could not be saved to `path` (as the system names it,
 // UTF-8): the path in the program's texts, why when the system's `error` says something the
