@@ -80,16 +80,27 @@ std::vector<short> note_partners(const Piste* t)
     return partner;
 }
 
+// Whether the lyric event at index k is sung on the Note On just before it, as the one just
+// after a Note On at most `near` ticks later.
+bool sung_on_note_before(const Piste* t, short k, int32_t near)
+{
+    return k > 1 && is_note_on(t->event[k - 1]) && t->event[k].time - t->event[k - 1].time <= near;
+}
+
 // The lyric event sung on the Note On at index `on` (0 when none): the one just after it at its
-// time, or one a file placed just before it (at most `near` ticks earlier, with nothing but
-// other kinds of events between them), within the events first..last of its measure.
+// time within the events up to `last` of its measure, or one a file placed just before it (at
+// most `near` ticks earlier, with nothing but other kinds of events between them). A syllable
+// placed just before a note that opens a measure lies in the measure before, among its events
+// from `first` back: it is the note's unless a note of that measure sings it.
 short syllable_of(const Piste* t, short first, short last, short on, int32_t near)
 {
     int32_t time = t->event[on].time;
     if (on + 1 <= last && lyric_event(t->event[on + 1]) && t->event[on + 1].time - time <= near) return (short)(on + 1);
-    for (short k = (short)(on - 1); k >= first && time - t->event[k].time <= near; k--) {
+    for (short k = (short)(on - 1); k >= 1 && time - t->event[k].time <= near; k--) {
         if (is_note_on(t->event[k])) break;
-        if (lyric_event(t->event[k])) return k;
+        if (!lyric_event(t->event[k])) continue;
+        if (k < first && sung_on_note_before(t, k, near)) break;
+        return k;
     }
     return 0;
 }

@@ -592,6 +592,57 @@ TEST(Transcription, ASyllableJustBeforeItsNoteIsSungOnIt)
     EXPECT_EQ(score.items(1, 1), (Lines{"L:Ma-", "N64 h 0+960", "L:rie", "N65 h 960+960"}));
 }
 
+// A syllable placed just before the note that opens a measure lies in the measure before: it
+// is sung on that note all the same, unless the last note of the measure before sings it.
+TEST(Transcription, ASyllableJustBeforeTheBarLineIsSungOnTheNoteAfterIt)
+{
+    struct Case {
+        const char* name;
+        int32_t last_off;  // end of the first measure's last note (struck at 1440)
+        int32_t second_at;  // tick of the second syllable
+        Lines first, second;  // the two measures written
+    };
+    const Case cases[] = {
+        {"40 ticks before, after a rest",
+         1840,
+         1880,
+         {"L:Ma-", "N64 h 0+960", "N65 q 960+480", "N66 q 1440+480 #"},
+         {"L:rie", "N67 w 0+1920"}},
+        {"40 ticks before, the note before held to the bar line",
+         1920,
+         1880,
+         {"L:Ma-", "N64 h 0+960", "N65 q 960+480", "N66 q 1440+480 #"},
+         {"L:rie", "N67 w 0+1920"}},
+        {"just after the last note of the measure, which sings it",
+         1920,
+         1440,
+         {"L:Ma-", "N64 h 0+960", "N65 q 960+480", "L:rie", "N66 q 1440+480 #"},
+         {"N67 w 0+1920"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayedScore score(1, 2);
+        score.d->auto_quantification = 0;
+        std::free(score.d->tab_lyric);
+        score.d->tab_lyric = (char*)std::calloc(12 * 10, 1);
+        std::strcpy(score.d->tab_lyric + 12 * 1, "Ma-");
+        std::strcpy(score.d->tab_lyric + 12 * 2, "rie");
+        score.d->tot_lyric = 2;
+        char first[4] = {2, 1, 0, 0}, second[4] = {2, 2, 0, 0};
+        score.d->piste[1] = inserer_dans_piste(0, 4, first, score.d->piste[1]);
+        score.play(1, 0, 960, 64);
+        score.play(1, 960, 1440, 65);
+        score.play(1, 1440, c.last_off, 66);
+        score.d->piste[1] = inserer_dans_piste(c.second_at, 4, second, score.d->piste[1]);
+        score.play(1, 1920, 3840, 67);
+        score.relate();
+        transcrire_une_mesure(1, 1, 1.0f, 1.0f, nullptr);
+        transcrire_une_mesure(2, 1, 1.0f, 1.0f, nullptr);
+        EXPECT_EQ(score.items(1, 1), c.first);
+        EXPECT_EQ(score.items(2, 1), c.second);
+    }
+}
+
 TEST(Transcription, NewNotesGoAboveTheVoicesAlreadyThereWhenNothingIsErased)
 {
     PlayedScore score(1, 1);
