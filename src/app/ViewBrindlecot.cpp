@@ -359,6 +359,8 @@ short Brindlecot::create()
         if (c) c->hide();
     // The window's own events too: a change of its size fits the page to it again.
     if (win) win->event_handler = bcot_proc;
+    // F1 in a dialog over the view explains the play-along view, not the score editor.
+    if (win) win->help_reference = kPlayAlongHelpReference;
     if (up) {
         up->event_handler = bcot_proc;
         up->set_left_side(0, SidePixels, nullptr);

@@ -67,6 +67,8 @@ extern short screen_tablet;
 
 // The view type of the play-along view.
 constexpr short kPlayAlongViewType = 8;
+// The help page of the play-along view (page 100, its first section: the view itself).
+constexpr int32_t kPlayAlongHelpReference = 100 * 65536 + 1;
 
 // A tablet's range and the page area it maps onto.
 struct TabletRange {

@@ -523,6 +523,7 @@ short CToolsManager::ouvrir_palette(short id)
     w->event_handler = tool_proc;
     w->data = this;
     w->set_ask_ref_sup_proc(ask_ref_sup_proc_palette);
+    w->help_reference = kPaletteHelpReference;
     CUserPanel* up = new CUserPanel(w);
     up->item_id = 1;
     up->set_left_side(0, SidePixels, nullptr);

@@ -9,8 +9,13 @@
 
 #include "score/ToolsManager.h"
 
+#include <cstdint>
+
 class CPanel;
 struct Event;
+
+// The help page of the palette windows (page 640, its first section: the palettes).
+constexpr int32_t kPaletteHelpReference = 640 * 65536 + 1;
 
 // Event procedure of the palette windows and their drawing panels (`data`: the manager).
 short tool_proc(CPanel* panel, Event* e);
