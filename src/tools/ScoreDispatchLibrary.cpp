@@ -93,7 +93,20 @@ Editeur* view_under(Editeur* v, short x, short y)
     return nullptr;
 }
 
+// The measure of the master system at (column, staff), where a drop puts its element.
+CMeasure* drop_measure(short column, short staff)
+{
+    if (!doc || !doc->sys[1] || staff < 1 || staff > doc->sys[1]->tot_por) return nullptr;
+    Portee* p = doc->por[doc->sys[1]->por[staff]];
+    return p && column >= 1 && column <= p->tot_mes ? doc->mes[p->mes[column]] : nullptr;
+}
+
 }  // namespace
+
+bool takes_library_drop(const CMeasure* m)
+{
+    return m && (m->flags & measure_flag::LibraryMarkers) != 0;
+}
 
 std::string library_label(const CLibrary* lib)
 {
@@ -198,7 +211,7 @@ short dispatch_editeur_librairies(Editeur* v, Event* e)
     const short x = end.x, y = end.y;
     Editeur* target = view_under(v, x, y);
     short ma = 0, pa = 0;
-    if (target && target->localiser_dest_edit(&ma, &pa, x, y)) {
+    if (target && target->localiser_dest_edit(&ma, &pa, x, y) && takes_library_drop(drop_measure(ma, pa))) {
         target->placer_librairie(id, x, y);
         v->up->dirty();
     } else if (move) {

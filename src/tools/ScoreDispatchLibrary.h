@@ -5,8 +5,8 @@
 // at the measure's width. A press on a label with the eraser, or with Ctrl, takes that element
 // out of the measure; dragging a label drops the element on the measure under the release (a
 // copy; with Ctrl a move, which puts the element back where it was when the drop finds no
-// measure). Only the first marker of a measure counts. The pointer and eraser tools try it too:
-// it answers 0 when no label is under the press.
+// measure that shows its labels). Only the first marker of a measure counts. The pointer and
+// eraser tools try it too: it answers 0 when no label is under the press.
 //
 // Threads: GUI thread, inside the router; the drag is a modal loop.
 
@@ -17,6 +17,7 @@
 
 class CLibUse;
 class CLibrary;
+class CMeasure;
 class Editeur;
 struct Event;
 struct ShownMeasure;
@@ -50,5 +51,10 @@ void insert_library_entry(CLibUse* use, short d, const LibraryEntry& e);
 // The label boxes of the first marker of a shown measure, in the view's scrolled coordinates
 // (screen pixels of the page, without the scroll origin).
 std::vector<LabelBox> library_label_boxes(Editeur* v, const ShownMeasure& s);
+
+// Whether a label dropped on the measure lands there: only a measure that shows its labels
+// takes one; elsewhere the element would be kept where nothing draws it and no press of this
+// tool reaches it again, so such a drop is as one beside every measure.
+bool takes_library_drop(const CMeasure* m);
 
 short dispatch_editeur_librairies(Editeur* v, Event* e);

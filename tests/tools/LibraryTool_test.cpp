@@ -296,3 +296,40 @@ TEST_F(ShippedLibrary, TheToolCopiesMovesAndErasesItsLabels)
     free_loaded(again);
     doc = score->d;
 }
+
+// A label dropped on the melody, whose measures do not show labels, lands nowhere: a copy adds
+// nothing that no one could see or reach again, and a move leaves the label where it was, the
+// score unchanged.
+TEST_F(ShippedLibrary, ADropOnAMeasureThatShowsNoLabelsTakesNothing)
+{
+    const std::vector<std::vector<std::string>> row = {{"T:Fr\xE8re Jacques", "M:Fr\xE8re Jacques"},
+                                                       {},
+                                                       {"M:Dormez-vous"},
+                                                       {},
+                                                       {"M:Sonnez les matines", "PA:Do"},
+                                                       {},
+                                                       {"M:Ding dong"},
+                                                       {}};
+    const struct {
+        const char* what;
+        short column, entry;  // the label dragged, on the second staff
+        short onto;  // the melody's measure it is dropped on
+        short flags;
+    } cases[] = {
+        {"a copy onto the melody's measure 4", 3, 1, 4, 0},
+        {"a move onto the melody's measure 3, over its own label", 3, 1, 3, EvfCtrl},
+        {"a move onto the melody's measure 8", 5, 2, 8, EvfCtrl},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = levels().size();
+        score->d->modif = 0;
+        drag_label(label_point(c.column, 2, c.entry), screen_point(panel_point(c.onto, 1, 40, 12)), c.flags);
+        for (short m = 1; m <= 8; m++) {
+            EXPECT_EQ(labels(m, 2), row[m - 1]) << "measure " << m;
+            EXPECT_EQ(marker(m, 1), nullptr) << "the melody's measure " << m;
+        }
+        EXPECT_EQ(levels().size(), before);
+        EXPECT_EQ(score->d->modif, 0);
+    }
+}
