@@ -215,8 +215,10 @@ short dispatch_editeur_librairies(Editeur* v, Event* e)
         target->placer_librairie(id, x, y);
         v->up->dirty();
     } else if (move) {
-        // Nothing took the element: it goes back where it was, and nothing changed.
+        // Nothing took the element: it goes back where it was, and nothing changed; the label,
+        // drawn as gone while it was dragged, is drawn again.
         insert_library_entry(hit.use, hit.entry, taken);
+        v->up->dirty();
         if (v->undo) v->undo->remove_level();
         doc->modif = modif;
         ToolContext::untouch();

@@ -2,8 +2,9 @@
 // Jacques" (a copy of the shipped score, opened from the command line) shows its composition
 // library under the melody; the "Librairies" tool chosen on the "Outils" palette, the label
 // "M:Dormez-vous" of measure 3 is dragged with the X pointer (xdotool) onto measure 4 of that
-// row, and "Enregistrer" keeps the score as a variation: read back, measure 4 holds the phrase
-// too and measure 3 keeps it.
+// row; dragged with Ctrl onto the melody, which shows no labels, it is drawn back in measure 3;
+// "Enregistrer" keeps the score as a variation: read back, measure 4 holds the phrase too and
+// measure 3 keeps it.
 #include "ToolBench.h"
 #include "support/TestPaths.h"
 
@@ -188,6 +189,26 @@ TEST_F(LibraryToolOnX, ALabelDraggedOntoTheNextMeasureIsCopiedThereAndSaved)
         << "the row keeps its labels and shows the copy in measure 4";
     ASSERT_TRUE(settled());
     shot("library_tool_copied_xvfb.png");
+
+    // With Ctrl the label of measure 3 is taken along; dropped on the melody's measure 4, which
+    // shows no labels, it goes back and the row is drawn as it was.
+    const int melody_y = staff.lines[2];
+    const auto label_shown = [&](const ScreenShot& s) {
+        for (const std::pair<int, int>& r : runs(s, label_y, kLabel, kPaletteLeft - 10))
+            if (std::abs(r.first - labels[2].first) <= kLabelWidthSlack) return true;
+        return false;
+    };
+    pointer("keydown ctrl mousemove " + at(label_x, label_y) + " mousedown 1");
+    ASSERT_TRUE(draws_in(ScreenArea{target_x - half, melody_y - kOutlineRoom, target_x + half, melody_y + kOutlineRoom},
+                         [&] { pointer("mousemove " + at(target_x, melody_y)); }))
+        << "the outline reaches the melody";
+    ASSERT_TRUE(wait_for([&] { return !label_shown(take_screenshot(server.display(), kNoPicture)); }))
+        << "the label taken along is no longer drawn in measure 3";
+    pointer("mouseup 1 keyup ctrl");
+    EXPECT_TRUE(wait_for([&] { return copied_row(take_screenshot(server.display(), kNoPicture)); }))
+        << "the label is drawn back in measure 3";
+    ASSERT_TRUE(settled());
+    shot("library_tool_moved_back_xvfb.png");
 
     // "Fichier" > "Enregistrer": a changed library score is kept as a variation, under the name
     // typed.
