@@ -30,6 +30,7 @@
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
+#include "score/DocumentWriter.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
 #include "score/Prefetch.h"
@@ -787,7 +788,14 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
         return 0;
     }
 
-    const std::string target = path;
+    // A file reached through a link is written where the link leads, the link kept; a file the
+    // user made read-only stays as it is.
+    const std::string target = linked_file(path);
+    if (!may_take_place_of(target)) {
+        *why = "Le fichier est prot\xE9g\xE9 en \xE9"
+               "criture : exportez sous un autre nom ou ailleurs.";
+        return 0;
+    }
     const std::string temporary = target + ".part";
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) {
@@ -797,7 +805,7 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!ok || !take_place_of(temporary, target)) {
         std::remove(temporary.c_str());
         *why = "Le fichier MIDI n'a pas pu \xEAtre \xE9"
                "crit en entier (disque plein ?).";

@@ -30,6 +30,12 @@ std::string linked_file(const std::string& path);
 // read-only (no write bit at all) stays as it is even where the system would let it be written.
 // The file that takes its place keeps its permission bits.
 bool save_may_replace(unsigned mode, bool writable);
+// Whether a file written beside `file` (as linked_file names it) may take its place: no file
+// there yet, or one save_may_replace lets go. Every writer of the user's files asks it first.
+bool may_take_place_of(const std::string& file);
+// Puts `written`, a file written whole beside `file`, in its place, with the permission bits of
+// the file it replaces when there is one; false, `written` left as it is, when it cannot.
+bool take_place_of(const std::string& written, const std::string& file);
 // Closes up the document's arrays before saving: frees the linear view's systems of every
 // extract's page 0 and fills the holes of the measure, staff, system and library arrays.
 void mise_en_ordre(Document* d);

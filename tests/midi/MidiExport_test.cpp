@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <set>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 #include "MidoReader.h"
@@ -302,6 +303,60 @@ TEST_F(MidiExport, FailureLeavesNoFileBehind)
     struct stat st;
     EXPECT_NE(stat(out.c_str(), &st), 0);
     EXPECT_NE(stat((out + ".part").c_str(), &st), 0);
+}
+
+// An export over a file the user keeps: a private file stays private, a read-only file stays
+// whole and the export says why it did not write, a file reached through a link is written where
+// the link leads and the link stays a link.
+TEST_F(MidiExport, AnExportOverAFileKeepsItsPermissionsAndLinks)
+{
+    Document* d = imported(two_staff_song(), "song.mid");
+    const std::string elsewhere = folder / "ailleurs";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    const std::string linked = elsewhere + "/Valse.mid";
+    const Bytes previous = {'o', 'l', 'd'};
+    const struct {
+        const char* what;
+        std::string path;  // the file exported to
+        std::string to;  // where a link there leads; empty: a plain file
+        std::string written;  // the file that holds the export afterwards, empty when none
+        mode_t mode;  // the permissions of the file there before and after
+        bool link_stays;
+    } cases[] = {
+        {"a private file", folder / "prive.mid", "", folder / "prive.mid", 0600, false},
+        {"a file shared with its group", folder / "groupe.mid", "", folder / "groupe.mid", 0640, false},
+        {"a read-only file", folder / "lecture.mid", "", "", 0444, false},
+        {"a link to a file of another folder", folder / "Valse.mid", linked, linked, 0600, true},
+        {"a relative link", folder / "Valse relative.mid", "ailleurs/Valse.mid", linked, 0600, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = c.to.empty() ? c.path : linked;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << "old";
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (!c.to.empty()) {
+            ASSERT_EQ(::symlink(c.to.c_str(), c.path.c_str()), 0);
+        }
+        const char* why = nullptr;
+        EXPECT_EQ(exporter_midi_document(d, c.path.c_str(), 3, &why), c.written.empty() ? 0 : 1);
+        struct stat st;
+        ASSERT_EQ(::lstat(c.path.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link_stays);
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        const Bytes after = read(file);
+        if (c.written.empty()) {
+            EXPECT_EQ(after, previous);
+            const std::string told = why ? why : "";
+            EXPECT_NE(told.find("prot\xE9g\xE9"), std::string::npos) << told;
+        } else {
+            EXPECT_EQ(Bytes(after.begin(), after.begin() + std::min<size_t>(4, after.size())),
+                      (Bytes{'M', 'T', 'h', 'd'}));
+        }
+        EXPECT_NE(::stat((file + ".part").c_str(), &st), 0);
+        ::chmod(file.c_str(), 0600);
+        std::remove(c.path.c_str());
+    }
 }
 
 TEST_F(MidiExport, StopsAfterTheLastUsedColumnAndFollowsRepeats)
