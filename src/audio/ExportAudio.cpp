@@ -21,6 +21,7 @@
 #include "midi/CMidi.h"
 #include "midi/PlayRecordManager.h"
 #include "platform/Clock.h"
+#include "platform/Cp1252.h"
 #include "platform/FileSystem.h"
 #include "platform/MidiDevices.h"
 #include "platform/MidiSynth.h"
@@ -28,8 +29,10 @@
 #include "score/Document.h"
 #include "score/MusicClasses.h"
 #include "score/MusicGlobals.h"
+#include "score/DocumentWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -287,10 +290,21 @@ void stop_play()
         mpr->stop_playing();
 }
 
+// The ending of the file an export writes beside the one it is to replace.
+constexpr char kPartEnding[] = ".part";
+
+// The file an export to `path` (as the program spells it) ends in, as the system names it:
+// where a symbolic link there leads, the link kept.
+std::string written_file(const std::string& path)
+{
+    std::string real;
+    return linked_file(platform::resolve_path(path, &real) ? real : platform::cp1252_to_utf8(path));
+}
+
 // One run of the command: its dialog, the shared state, the file and the drive.
 class ExportRun {
 public:
-    ExportRun(CAudioManager* m, std::string p) : man(m), path(std::move(p)) {}
+    ExportRun(CAudioManager* m, std::string p) : man(m), path(std::move(p)), target(written_file(path)) {}
     void run();
 
 private:
@@ -308,6 +322,11 @@ private:
 
     CAudioManager* man;
     std::string path;
+    // The file the export puts in place of the user's once written whole, where a link there
+    // leads (as the system names it), and the one it writes meanwhile beside it: a failed
+    // export leaves the user's file as it was.
+    std::string target;
+    std::string part = target + kPartEnding;
     AudioExport shared;
     std::unique_ptr<CDialog> dial;
     std::unique_ptr<CAudioFile> file;
@@ -382,7 +401,7 @@ void ExportRun::start_export()
     const PcmFormat format =
         export_file_format(popup_entry(kRatePopup), popup_entry(kChannelsPopup), popup_entry(kBitsPopup));
     file = std::make_unique<CAudioFile>();
-    if (!file->Create(path.c_str(), format.rate, format.bits, format.channels, 0)) {
+    if (!file->Create(platform::utf8_to_cp1252(part).c_str(), format.rate, format.bits, format.channels, 0)) {
         file.reset();
         application->warning("Le fichier audio ne peut pas \xEAtre cr\xE9\xE9 :", platform::system_path(path).c_str());
         return;
@@ -406,7 +425,7 @@ void ExportRun::start_export()
             drive.reset();  // ends the drive
             file->Close();
             file.reset();
-            platform::remove_file(path);
+            std::remove(part.c_str());
             done = true;
             return;
         }
@@ -418,7 +437,7 @@ void ExportRun::start_export()
                              "Aucun fichier n'est \xE9"
                              "crit.");
         finish_export();
-        platform::remove_file(path);
+        std::remove(part.c_str());
     }
 }
 
@@ -452,8 +471,8 @@ void ExportRun::finish_export()
     const bool full = file->full();
     const bool failed = !file->Close() || file->failed();
     file.reset();
-    if (failed) {
-        platform::remove_file(path);
+    if (failed || !take_place_of(part, target)) {
+        std::remove(part.c_str());
         const WriteFailure text = write_failure_text(full);
         application->warning(text.what, text.then);
     }
@@ -577,6 +596,12 @@ std::string ask_export_file(const char* proposed)
     if (!save_file_dialog(&fd, data_dir ? data_dir : "")) return {};
     const std::string path = wav_file_path(fd.path.get());
     if (platform::file_exists(path) && !platform::is_directory(path) && !replace_asked()) return {};
+    if (!may_take_place_of(written_file(path))) {
+        application->warning("Le fichier est prot\xE9g\xE9 en \xE9"
+                             "criture : exportez sous un autre nom ou ailleurs.",
+                             platform::system_path(path).c_str());
+        return {};
+    }
     return path;
 }
 

@@ -15,6 +15,7 @@
 #include "support/ProgramOnX.h"
 
 #include <cairo.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -839,6 +841,60 @@ TEST_F(AudioExportOnX, TwoExportsOfOneScoreInOneRunAreTheSameSampleForSample)
             first = std::min(first, i);
         }
     EXPECT_EQ(differing, 0u) << "the second export against the first: first at " << first / kSampleRate << " s";
+}
+
+// The file a program started now may write at most, and the colour of the "!" of a message box
+// that only tells.
+constexpr rlim_t kProgramFileLimit = 1 << 20;
+constexpr uint32_t kNoticeMark = 0xC08000;
+
+// An export over a file already there that fails part way (here the file grown past what the
+// program may write, as a full disk would stop it): the box tells of the failure, and the
+// user's file is as it was, with its permissions, no part of the export left beside it.
+TEST_F(AudioExportOnX, AnExportThatFailsLeavesTheFileItWasToReplaceWhole)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string folder_of_exports = home / "data/brindlecot";
+    std::filesystem::create_directories(folder_of_exports);
+    const std::string wav = folder_of_exports + "/lune.wav";
+    const std::string previous = "the previous export";
+    std::ofstream(wav, std::ios::binary) << previous;
+    ASSERT_EQ(::chmod(wav.c_str(), 0600), 0);
+    // The program alone, started under the limit, writes no file past it: its writes fail
+    // instead of ending it.
+    const std::string program_dir = program_folder();
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = kProgramFileLimit;
+    const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    program = start_program_on_x(home, server.display(), program_dir, {});
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signal_before);
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
+    ASSERT_TRUE(open_library_score()) << "\"Au clair de la lune\" opens";
+
+    const auto notice_shown = [&] {
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
+        for (int j = 0; j < s.height; j++)
+            for (int i = 0; i < s.width; i++)
+                if (s.at(i, j) == kNoticeMark) return true;
+        return false;
+    };
+    ASSERT_TRUE(export_item_lit());
+    EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
+    type_name("lune");
+    EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the question to replace the file";
+    EXPECT_TRUE(export_dialog_opens()) << "Oui: the export dialog opens";
+    click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);  // "Exporter"
+    ASSERT_TRUE(wait_for(notice_shown)) << "the failure is told";
+    EXPECT_EQ(file_bytes(wav), previous);
+    struct stat st;
+    ASSERT_EQ(::stat(wav.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(wav + ".part"));
 }
 
 }  // namespace audio_export_on_x

@@ -5,6 +5,7 @@
 
 #include "audio/ExportAudio.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -67,5 +68,41 @@ TEST_F(ExportAudioFile, AFileAlreadyThereIsReplacedOnlyWhenTheUserSaysSo)
         if (c.there) {
             EXPECT_EQ(bytes(wav), kept) << "nothing is written before the export starts";
         }
+    }
+}
+
+// A file the user made read-only stays as it is: once the user says to replace it, a box says
+// why the export does not write it, and no export starts.
+TEST_F(ExportAudioFile, AReadOnlyFileIsNotReplaced)
+{
+    const std::string kept = "what was there";
+    const struct {
+        const char* what;
+        std::filesystem::perms perms;
+        bool taken;
+    } cases[] = {
+        {"a private file", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, true},
+        {"a read-only file", std::filesystem::perms::owner_read | std::filesystem::perms::group_read, false},
+        {"a file read-only for everyone", std::filesystem::perms::owner_read, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string wav = data + "/Chanson.wav";
+        std::filesystem::remove(wav);
+        write(wav, kept);
+        std::filesystem::permissions(wav, c.perms);
+        chosen = data + "/Chanson";
+        yes = 1;
+        boxes.clear();
+        EXPECT_EQ(ask_export_file("Chanson"), c.taken ? wav : std::string());
+        ASSERT_EQ(boxes.size(), c.taken ? 1u : 2u);
+        if (!c.taken) {
+            EXPECT_NE(boxes[1].find("prot\xE9g\xE9 en \xE9"
+                                    "criture"),
+                      std::string::npos)
+                << boxes[1];
+        }
+        EXPECT_EQ(bytes(wav), kept);
+        std::filesystem::permissions(wav, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
 }
