@@ -381,12 +381,10 @@ short save_document(Document* d)
     file.set(linked_file(path.get()).c_str());
     temporary.set(file.get());
     temporary.add(".tmp");
-    // The file replaced, if any: it may forbid the save, and gives the new file its permissions.
-    struct stat before;
-    const bool replacing = ::stat(file.get(), &before) == 0 && S_ISREG(before.st_mode);
+    // The file replaced, if any, may forbid the save; it gives the new file its permissions.
     FILE* f = nullptr;
     int open_error = EACCES;
-    if (!replacing || save_may_replace(before.st_mode, ::access(file.get(), W_OK) == 0)) {
+    if (may_take_place_of(file.get())) {
         f = std::fopen(temporary.get(), "wb+");
         open_error = errno;
     }
@@ -409,9 +407,7 @@ short save_document(Document* d)
     errno = 0;
     bool written = write_records(f, d) && write_check_value(f);
     written = std::fclose(f) == 0 && written;
-    constexpr unsigned kPermissionBits = 07777;
-    if (written && replacing) ::chmod(temporary.get(), before.st_mode & kPermissionBits);
-    if (written) written = std::rename(temporary.get(), file.get()) == 0;
+    if (written) written = take_place_of(temporary.get(), file.get());
     if (!written) {
         const int error = errno;
         std::remove(temporary.get());
