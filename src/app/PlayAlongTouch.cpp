@@ -162,8 +162,10 @@ bool volume_dictation_runs()
     return compo_active && composer && composer->dictating_volume();
 }
 
+}  // namespace
+
 // The first pause or hold takes the task off the timer.
-void take_player_off()
+void hold_player()
 {
     ok_interrupt = false;
     if (stops.depth++ == 0)
@@ -172,7 +174,7 @@ void take_player_off()
 }
 
 // The last one puts the task back, with the player's score rebuilt when the tracks changed.
-void put_player_back()
+void release_player()
 {
     if (--stops.depth > 0) return;
     if (Brindlecot* v = play_along_view()) {
@@ -182,11 +184,10 @@ void put_player_back()
     stops.tracks_change = false;
     ok_interrupt = true;
 }
-}  // namespace
 
 void pause_player()
 {
-    take_player_off();
+    hold_player();
     if (stops.tracks_change) return;
     stops.tracks_change = true;
     // The tracks change while the player waits, and it forgets what it holds when it comes back:
@@ -197,17 +198,7 @@ void pause_player()
 
 void resume_player()
 {
-    put_player_back();
-}
-
-void hold_player()
-{
-    take_player_off();
-}
-
-void release_player()
-{
-    put_player_back();
+    release_player();
 }
 
 PlayerPause::PlayerPause()

@@ -199,18 +199,26 @@ TEST_F(AssistantDictation, ASingleTouchKeepsItsSampleAndChangesNothing)
     EXPECT_EQ(volumes(), before);
 }
 
+// The program's play and record manager, on the score, counting no measure in, for the life of
+// the object.
+struct ProgramManager {
+    std::unique_ptr<CPlayRecordManager> manager = std::make_unique<CPlayRecordManager>();
+    ProgramManager()
+    {
+        mpr = manager.get();
+        mpr->compter = 0;
+    }
+    ~ProgramManager() { mpr = nullptr; }
+    ProgramManager(const ProgramManager&) = delete;
+    ProgramManager& operator=(const ProgramManager&) = delete;
+};
+
 // Rhythm dictation records the melody's staff from the measure of the score's cursor: the
 // view's range and the recording start there, not at the view's first measure nor at the
 // page's; stopped, the melody's staff records no more.
 TEST_F(AssistantDictation, RhythmDictationRecordsTheTakeFromTheCursorMeasure)
 {
-    // The program's play and record manager, on the score, counting no measure in.
-    std::unique_ptr<CPlayRecordManager> manager = std::make_unique<CPlayRecordManager>();
-    mpr = manager.get();
-    mpr->compter = 0;
-    struct Forget {
-        ~Forget() { mpr = nullptr; }
-    } forget;
+    const ProgramManager manager;
     CPopup* destination = composer->popup(CComposer::kDestinationPopup);
     ASSERT_NE(destination, nullptr);
     destination->set_cur(CComposer::kToScore);
@@ -237,12 +245,7 @@ TEST_F(AssistantDictation, RhythmDictationRecordsTheTakeFromTheCursorMeasure)
 // click it asked for does not sound in every play after it.
 TEST_F(AssistantDictation, ClosedItEndsTheRhythmDictationThatRuns)
 {
-    std::unique_ptr<CPlayRecordManager> manager = std::make_unique<CPlayRecordManager>();
-    mpr = manager.get();
-    mpr->compter = 0;
-    struct Forget {
-        ~Forget() { mpr = nullptr; }
-    } forget;
+    const ProgramManager manager;
     const struct {
         const char* name;
         void (*close)();

@@ -101,6 +101,19 @@ protected:
     // level at 50 leaves them as they are). `shot` names the screenshots.
     void start_band(const char* library_score, const char* name, const std::string& shot, pid_t* pid, std::string* log,
                     std::map<int, int>* own_volume);
+    // The score of several pages opened as the last document, its first page shown; `shot` names
+    // the screenshots.
+    void open_pages_score(const std::string& shot, pid_t* pid);
+    // The first page as shown, then the pages of `digits` chosen by them, each once drawn whole.
+    void pages_by_digits(const std::string& shot, std::initializer_list<const char*> digits,
+                         std::vector<std::vector<uint32_t>>* pages);
+    // Whether page `page` (1 the first) of `pages` comes to be shown, screenshot `png`.
+    bool shows(const std::vector<std::vector<uint32_t>>& pages, size_t page, const std::string& png) const
+    {
+        return wait_until([&] {
+            return differing(pages[page - 1], page_pixels(server.display(), png)) < pages[page - 1].size() / 1000;
+        });
+    }
     XvfbServer server{"1024x768x24"};
     TempFolder own;
 };
@@ -185,6 +198,35 @@ bool note_heard(const std::string& log, size_t from, int pitch)
     return false;
 }
 
+void PlayAlongKeysOnX::open_pages_score(const std::string& shot, pid_t* pid)
+{
+    const std::string score_path = own / "pages.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 1), 1);
+    make_last_document(own, score_path);
+    *pid = start_play_along_program(own, server.display());
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/" + shot + "page1.png", kPaletteLeft, &staff, [&] {
+        return frame().id != 0;
+    })) << "the score is shown";
+}
+
+void PlayAlongKeysOnX::pages_by_digits(const std::string& shot, std::initializer_list<const char*> digits,
+                                       std::vector<std::vector<uint32_t>>* pages)
+{
+    *pages = {page_pixels(server.display(), shot + "page1.png")};
+    for (const char* digit : digits) {
+        send_x_key(server.display(), frame().id, digit);
+        std::vector<uint32_t> shown;
+        ASSERT_TRUE(wait_until([&] {
+            shown = page_pixels(server.display(), shot + "page" + digit + ".png");
+            return differing(pages->back(), shown) > pages->back().size() / 50;
+        })) << "page "
+            << digit << " is shown";
+        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/" + shot + "step.png")));
+        pages->push_back(page_pixels(server.display(), shot + "page" + digit + ".png"));
+    }
+}
+
 // Ctrl+Left and Ctrl+Right turn one page from the page the digits chose: "3" then Ctrl+Left shows
 // the second page, "2" then Ctrl+Right the third. Each page is known by how the digit of its
 // number shows it.
@@ -193,35 +235,14 @@ TEST_F(PlayAlongKeysOnX, CtrlArrowsTurnFromThePageTheDigitsChose)
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
 
-    const std::string score_path = own / "pages.bcc";
-    ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 1), 1);
-    make_last_document(own, score_path);
-    const pid_t pid = start_play_along_program(own, server.display());
-    ScreenStaff staff;
-    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_keys_turn_page1.png", kPaletteLeft, &staff,
-                                     [&] { return frame().id != 0; }))
-        << "the score is shown";
+    pid_t pid = 0;
+    ASSERT_NO_FATAL_FAILURE(open_pages_score("playalong_keys_turn_", &pid));
     EXPECT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_turn_step.png")))
         << "the first page drawn whole";
 
     // The pages as their digits show them, each once drawn whole (unlike the page before).
-    std::vector<std::vector<uint32_t>> pages{page_pixels(server.display(), "playalong_keys_turn_page1.png")};
-    for (const char* digit : {"2", "3"}) {
-        send_x_key(server.display(), frame().id, digit);
-        std::vector<uint32_t> shown;
-        ASSERT_TRUE(wait_until([&] {
-            shown = page_pixels(server.display(), std::string("playalong_keys_turn_page") + digit + ".png");
-            return differing(pages.back(), shown) > pages.back().size() / 50;
-        })) << "page "
-            << digit << " is shown";
-        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_turn_step.png")));
-        pages.push_back(page_pixels(server.display(), std::string("playalong_keys_turn_page") + digit + ".png"));
-    }
-    auto shows = [&](size_t page, const std::string& png) {
-        return wait_until([&] {
-            return differing(pages[page - 1], page_pixels(server.display(), png)) < pages[page - 1].size() / 1000;
-        });
-    };
+    std::vector<std::vector<uint32_t>> pages;
+    ASSERT_NO_FATAL_FAILURE(pages_by_digits("playalong_keys_turn_", {"2", "3"}, &pages));
 
     struct Turn {
         const char* digit;
@@ -232,11 +253,11 @@ TEST_F(PlayAlongKeysOnX, CtrlArrowsTurnFromThePageTheDigitsChose)
     for (const Turn& t : turns) {
         const std::string png = std::string("playalong_keys_turn_") + t.digit + "_" + t.arrow + ".png";
         send_x_key(server.display(), frame().id, "1");
-        ASSERT_TRUE(shows(1, png)) << "the first page";
+        ASSERT_TRUE(shows(pages, 1, png)) << "the first page";
         send_x_key(server.display(), frame().id, t.digit);
-        ASSERT_TRUE(shows((size_t)(t.digit[0] - '0'), png)) << "page " << t.digit;
+        ASSERT_TRUE(shows(pages, (size_t)(t.digit[0] - '0'), png)) << "page " << t.digit;
         send_x_key(server.display(), frame().id, t.arrow, true);
-        EXPECT_TRUE(shows(t.turned_to, png))
+        EXPECT_TRUE(shows(pages, t.turned_to, png))
             << "page " << t.digit << ", then Ctrl+" << t.arrow << ": page " << t.turned_to;
     }
     close_x_windows(server.display());
@@ -250,38 +271,20 @@ TEST_F(PlayAlongKeysOnX, ADigitWithAltChoosesNoPage)
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
 
-    const std::string score_path = own / "pages.bcc";
-    ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 1), 1);
-    make_last_document(own, score_path);
-    const pid_t pid = start_play_along_program(own, server.display());
-    ScreenStaff staff;
-    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_keys_alt_page1.png", kPaletteLeft, &staff,
-                                     [&] { return frame().id != 0; }))
-        << "the score is shown";
+    pid_t pid = 0;
+    ASSERT_NO_FATAL_FAILURE(open_pages_score("playalong_keys_alt_", &pid));
     ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_alt_step.png")));
 
-    std::vector<std::vector<uint32_t>> pages{page_pixels(server.display(), "playalong_keys_alt_page1.png")};
-    send_x_key(server.display(), frame().id, "2");
-    std::vector<uint32_t> second;
-    ASSERT_TRUE(wait_until([&] {
-        second = page_pixels(server.display(), "playalong_keys_alt_page2.png");
-        return differing(pages.back(), second) > pages.back().size() / 50;
-    })) << "page 2 is shown";
-    ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_alt_step.png")));
-    pages.push_back(page_pixels(server.display(), "playalong_keys_alt_page2.png"));
-    auto shows = [&](size_t page, const std::string& png) {
-        return wait_until([&] {
-            return differing(pages[page - 1], page_pixels(server.display(), png)) < pages[page - 1].size() / 1000;
-        });
-    };
+    std::vector<std::vector<uint32_t>> pages;
+    ASSERT_NO_FATAL_FAILURE(pages_by_digits("playalong_keys_alt_", {"2"}, &pages));
 
     for (const char* digit : {"2", "3"}) {
         const std::string png = std::string("playalong_keys_alt_") + digit + ".png";
         send_x_key(server.display(), frame().id, "1");
-        ASSERT_TRUE(shows(1, png)) << "the first page";
+        ASSERT_TRUE(shows(pages, 1, png)) << "the first page";
         send_x_alt_key(server.display(), frame().id, digit);
         send_x_key(server.display(), frame().id, "Right", true);
-        EXPECT_TRUE(shows(2, png)) << "Alt+" << digit << ", then Ctrl+Right: the page after the first";
+        EXPECT_TRUE(shows(pages, 2, png)) << "Alt+" << digit << ", then Ctrl+Right: the page after the first";
     }
     close_x_windows(server.display());
     wait_program_exit(pid);

@@ -551,15 +551,21 @@ TEST(Transcription, TheClefFollowsTheMeanPitchAndAWholeRestIsCentred)
     EXPECT_EQ(high.items(1, 1), (Lines{"N72 w 0+1920"})) << "the treble clef in force stays";
 }
 
+// The score's notes are not quantified, and its lyrics table holds "Ma-" (1) and "rie" (2).
+void unquantified_with_two_syllables(Document* d)
+{
+    d->auto_quantification = 0;
+    std::free(d->tab_lyric);
+    d->tab_lyric = (char*)std::calloc(12 * 10, 1);
+    std::strcpy(d->tab_lyric + 12 * 1, "Ma-");
+    std::strcpy(d->tab_lyric + 12 * 2, "rie");
+    d->tot_lyric = 2;
+}
+
 TEST(Transcription, SyllablesFollowTheirNotesWithoutTheirHyphen)
 {
     PlayedScore score(1, 1);
-    score.d->auto_quantification = 0;
-    std::free(score.d->tab_lyric);
-    score.d->tab_lyric = (char*)std::calloc(12 * 10, 1);
-    std::strcpy(score.d->tab_lyric + 12 * 1, "Ma-");
-    std::strcpy(score.d->tab_lyric + 12 * 2, "rie");
-    score.d->tot_lyric = 2;
+    unquantified_with_two_syllables(score.d);
     for (short k = 0; k < 2; k++) {
         score.play(1, 960 * k, 960 * k + 960, (short)(64 + k));
         // A lyric event goes in after the events of its tick: just after its Note On.
@@ -576,12 +582,7 @@ TEST(Transcription, SyllablesFollowTheirNotesWithoutTheirHyphen)
 TEST(Transcription, ASyllableJustBeforeItsNoteIsSungOnIt)
 {
     PlayedScore score(1, 1);
-    score.d->auto_quantification = 0;
-    std::free(score.d->tab_lyric);
-    score.d->tab_lyric = (char*)std::calloc(12 * 10, 1);
-    std::strcpy(score.d->tab_lyric + 12 * 1, "Ma-");
-    std::strcpy(score.d->tab_lyric + 12 * 2, "rie");
-    score.d->tot_lyric = 2;
+    unquantified_with_two_syllables(score.d);
     for (short k = 0; k < 2; k++) {
         char lyric[4] = {2, (char)(k + 1), 0, 0};
         score.d->piste[1] = inserer_dans_piste(960 * k - 5 * k, 4, lyric, score.d->piste[1]);
@@ -622,12 +623,7 @@ TEST(Transcription, ASyllableJustBeforeTheBarLineIsSungOnTheNoteAfterIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlayedScore score(1, 2);
-        score.d->auto_quantification = 0;
-        std::free(score.d->tab_lyric);
-        score.d->tab_lyric = (char*)std::calloc(12 * 10, 1);
-        std::strcpy(score.d->tab_lyric + 12 * 1, "Ma-");
-        std::strcpy(score.d->tab_lyric + 12 * 2, "rie");
-        score.d->tot_lyric = 2;
+        unquantified_with_two_syllables(score.d);
         char first[4] = {2, 1, 0, 0}, second[4] = {2, 2, 0, 0};
         score.d->piste[1] = inserer_dans_piste(0, 4, first, score.d->piste[1]);
         score.play(1, 0, 960, 64);
