@@ -29,7 +29,6 @@
 #include "score/Document.h"
 #include "score/MusicClasses.h"
 #include "score/MusicGlobals.h"
-#include "score/DocumentWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -298,7 +297,7 @@ constexpr char kPartEnding[] = ".part";
 std::string written_file(const std::string& path)
 {
     std::string real;
-    return linked_file(platform::resolve_path(path, &real) ? real : platform::cp1252_to_utf8(path));
+    return platform::linked_file(platform::resolve_path(path, &real) ? real : platform::cp1252_to_utf8(path));
 }
 
 // One run of the command: its dialog, the shared state, the file and the drive.
@@ -471,7 +470,7 @@ void ExportRun::finish_export()
     const bool full = file->full();
     const bool failed = !file->Close() || file->failed();
     file.reset();
-    if (failed || !take_place_of(part, target)) {
+    if (failed || !platform::take_place_of(part, target)) {
         std::remove(part.c_str());
         const WriteFailure text = write_failure_text(full);
         application->warning(text.what, text.then);
@@ -596,7 +595,7 @@ std::string ask_export_file(const char* proposed)
     if (!save_file_dialog(&fd, data_dir ? data_dir : "")) return {};
     const std::string path = wav_file_path(fd.path.get());
     if (platform::file_exists(path) && !platform::is_directory(path) && !replace_asked()) return {};
-    if (!may_take_place_of(written_file(path))) {
+    if (!platform::may_take_place_of(written_file(path))) {
         application->warning("Le fichier est prot\xE9g\xE9 en \xE9"
                              "criture : exportez sous un autre nom ou ailleurs.",
                              platform::system_path(path).c_str());

@@ -30,7 +30,7 @@
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
-#include "score/DocumentWriter.h"
+#include "platform/FileSystem.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
 #include "score/Prefetch.h"
@@ -790,8 +790,8 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
 
     // A file reached through a link is written where the link leads, the link kept; a file the
     // user made read-only stays as it is.
-    const std::string target = linked_file(path);
-    if (!may_take_place_of(target)) {
+    const std::string target = platform::linked_file(path);
+    if (!platform::may_take_place_of(target)) {
         *why = "Le fichier est prot\xE9g\xE9 en \xE9"
                "criture : exportez sous un autre nom ou ailleurs.";
         return 0;
@@ -805,7 +805,7 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || !take_place_of(temporary, target)) {
+    if (!ok || !platform::take_place_of(temporary, target)) {
         std::remove(temporary.c_str());
         *why = "Le fichier MIDI n'a pas pu \xEAtre \xE9"
                "crit en entier (disque plein ?).";

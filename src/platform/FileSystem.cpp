@@ -207,6 +207,36 @@ bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>&
     return false;
 }
 
+std::string linked_file(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+bool save_may_replace(unsigned mode, bool writable)
+{
+    constexpr unsigned kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+    return writable && (mode & kAnyWrite) != 0;
+}
+
+bool may_take_place_of(const std::string& file)
+{
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    return save_may_replace(st.st_mode, ::access(file.c_str(), W_OK) == 0);
+}
+
+bool take_place_of(const std::string& written, const std::string& file)
+{
+    constexpr unsigned kPermissionBits = 07777;
+    struct stat before;
+    if (::stat(file.c_str(), &before) == 0 && S_ISREG(before.st_mode))
+        ::chmod(written.c_str(), before.st_mode & kPermissionBits);
+    return std::rename(written.c_str(), file.c_str()) == 0;
+}
+
 bool make_directory(const std::string& path)
 {
     std::string real;

@@ -45,6 +45,20 @@ bool rename_file(const std::string& from, const std::string& to);
 // takes the file's place only when `write` succeeded and every byte reached the disk. False (the
 // old file left as it was, the temporary removed) when any step fails, a full disk included.
 bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>& write);
+// The file a writer of `path` (as the system names it) writes: the file a symbolic link there
+// leads to (the link stays as it is), else `path` itself, a link to nothing included.
+std::string linked_file(const std::string& path);
+// Whether a writer may replace the file already there, of permission bits `mode`, the system
+// granting this program the right to write it or not (`writable`): a file the user marked
+// read-only (no write bit at all) stays as it is even where the system would let it be written.
+// The file that takes its place keeps its permission bits.
+bool save_may_replace(unsigned mode, bool writable);
+// Whether a file written beside `file` (as linked_file names it) may take its place: no file
+// there yet, or one save_may_replace lets go. Every writer of the user's files asks it first.
+bool may_take_place_of(const std::string& file);
+// Puts `written`, a file written whole beside `file`, in its place, with the permission bits of
+// the file it replaces when there is one; false, `written` left as it is, when it cannot.
+bool take_place_of(const std::string& written, const std::string& file);
 bool make_directory(const std::string& path);  // with the folders above it
 bool set_current_directory(const std::string& path);
 std::string current_directory();  // Windows-1252

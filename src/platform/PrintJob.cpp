@@ -1,6 +1,10 @@
 #include "platform/PrintJob.h"
 
+#include "platform/FileSystem.h"
+
 #include <cairo-pdf.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -13,6 +17,8 @@ const char* const kDefaultPrinter = "PDF file";
 namespace {
 
 const double kPointsPerMm = 72 / 25.4;
+// The ending of the file a job writes beside the one it is to replace.
+constexpr char kWrittenEnding[] = ".part";
 
 std::vector<PrinterInfo>& configured()
 {
@@ -88,7 +94,18 @@ std::unique_ptr<PrintJob> PrintJob::start(const PageSetup& setup, const std::str
     job->pixels_per_point_ = setup.dots_per_inch / 72.0;
     job->width_ = setup.width_pixels();
     job->height_ = setup.height_pixels();
-    job->file_ = std::fopen(job->path_.c_str(), "wb");
+    // The PDF goes where a link leads, the link kept. An earlier PDF there stays whole until the
+    // new one is written whole beside it; one the user made read-only is not replaced. What is
+    // not a file of its own (a device) is written as it is.
+    job->target_ = linked_file(job->path_);
+    struct stat st;
+    const bool device = ::stat(job->target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (!device && !may_take_place_of(job->target_)) {
+        if (error) *error = EACCES;
+        return nullptr;
+    }
+    job->written_ = device ? job->target_ : job->target_ + kWrittenEnding;
+    job->file_ = std::fopen(job->written_.c_str(), "wb");
     if (!job->file_) {
         if (error) *error = errno;
         return nullptr;
@@ -114,7 +131,10 @@ PrintJob::~PrintJob()
     finish();
     if (cr_) cairo_destroy(cr_);
     if (pdf_) cairo_surface_destroy(pdf_);
-    if (file_) std::fclose(file_);
+    if (file_) {
+        std::fclose(file_);
+        if (written_ != target_) std::remove(written_.c_str());
+    }
 }
 
 Surface* PrintJob::begin_page()
@@ -142,9 +162,16 @@ bool PrintJob::finish()
     cairo_surface_finish(pdf_);
     // What the stream buffered reaches the disk only now: a full disk may tell so here.
     if (std::fflush(file_) != 0 && !error_) error_ = errno ? errno : EIO;
+    const bool beside = written_ != target_;
+    if (beside && ::fsync(fileno(file_)) != 0 && !error_) error_ = errno ? errno : EIO;
     if (std::fclose(file_) != 0 && !error_) error_ = errno ? errno : EIO;
     file_ = nullptr;
-    return cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS && !error_ && pages_ > 0;
+    const bool whole = cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS && !error_ && pages_ > 0;
+    if (!beside) return whole;
+    if (whole && take_place_of(written_, target_)) return true;
+    if (!error_) error_ = errno ? errno : EIO;
+    std::remove(written_.c_str());
+    return false;
 }
 
 }  // namespace platform

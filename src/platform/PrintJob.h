@@ -52,7 +52,8 @@ struct PageSetup {
 class PrintJob {
 public:
     // Starts a job that writes `file` (a path; a bare name goes into the printer's folder).
-    // Null when the printer is unknown, the setup is unusable or the file cannot be created;
+    // Null when the printer is unknown, the setup is unusable or the file cannot be created (a
+    // file the user made read-only is not replaced: EACCES);
     // `error`, when given, receives the system's error number of the file (0 when it was made).
     static std::unique_ptr<PrintJob> start(const PageSetup& setup, const std::string& file, int* error = nullptr);
 
@@ -71,6 +72,8 @@ public:
     // Ends the started page; false when none was started.
     bool end_page();
     // Ends the page in progress, writes and closes the file; true when everything was written.
+    // The file is written beside the one it replaces and takes its place only then: a job that
+    // fails leaves an earlier file of that name as it was.
     bool finish();
     int32_t pages() const { return pages_; }
     // The system's error number of the first write to the file that failed (a full disk: ENOSPC);
@@ -85,6 +88,8 @@ private:
     // they stay with the process from page to page while the job lives.
     KeptHeapTop heap_top_;
     std::FILE* file_ = nullptr;  // the PDF is written here as cairo makes it
+    std::string target_;  // the file the job ends in: where a link at `path_` leads
+    std::string written_;  // the file written: beside `target_`, which it replaces when whole
     int error_ = 0;
     cairo_surface_t* pdf_ = nullptr;
     cairo_t* cr_ = nullptr;

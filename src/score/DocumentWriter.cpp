@@ -16,6 +16,7 @@
 #include "framework/CResFile.h"
 #include "framework/MessageBoxes.h"
 #include "platform/Cp1252.h"
+#include "platform/FileSystem.h"
 #include "score/CLibrary.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -343,48 +344,18 @@ std::string save_failure_text(const std::string& path, int error, bool previous_
     return text;
 }
 
-bool save_may_replace(unsigned mode, bool writable)
-{
-    constexpr unsigned kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
-    return writable && (mode & kAnyWrite) != 0;
-}
-
-bool may_take_place_of(const std::string& file)
-{
-    struct stat st;
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-    return save_may_replace(st.st_mode, ::access(file.c_str(), W_OK) == 0);
-}
-
-bool take_place_of(const std::string& written, const std::string& file)
-{
-    constexpr unsigned kPermissionBits = 07777;
-    struct stat before;
-    if (::stat(file.c_str(), &before) == 0 && S_ISREG(before.st_mode))
-        ::chmod(written.c_str(), before.st_mode & kPermissionBits);
-    return std::rename(written.c_str(), file.c_str()) == 0;
-}
-
-std::string linked_file(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char real[PATH_MAX];
-    return ::realpath(path.c_str(), real) ? std::string(real) : path;
-}
-
 short save_document(Document* d)
 {
     CString path, file, temporary, title, line2;
     target_path(d, &path);
     // A score reached through a symbolic link is written into the linked file, the link kept.
-    file.set(linked_file(path.get()).c_str());
+    file.set(platform::linked_file(path.get()).c_str());
     temporary.set(file.get());
     temporary.add(".tmp");
     // The file replaced, if any, may forbid the save; it gives the new file its permissions.
     FILE* f = nullptr;
     int open_error = EACCES;
-    if (may_take_place_of(file.get())) {
+    if (platform::may_take_place_of(file.get())) {
         f = std::fopen(temporary.get(), "wb+");
         open_error = errno;
     }
@@ -407,7 +378,7 @@ short save_document(Document* d)
     errno = 0;
     bool written = write_records(f, d) && write_check_value(f);
     written = std::fclose(f) == 0 && written;
-    if (written) written = take_place_of(temporary.get(), file.get());
+    if (written) written = platform::take_place_of(temporary.get(), file.get());
     if (!written) {
         const int error = errno;
         std::remove(temporary.get());

@@ -14,7 +14,7 @@ constexpr int32_t check_key = 0x05D3A61C;
 // Writes the document to its file (its path, else its name with ".mrc"). The file is written
 // beside the old one under a temporary name and takes the old one's place only once all of it
 // is written, so that a failed save leaves the old file as it was; a read-only file is not
-// replaced (save_may_replace), and a linked file is written where it is (linked_file). 1 when
+// replaced and a linked file is written where it is (platform/FileSystem.h). 1 when
 // the file was written; 0 when it could not be, after telling the user.
 short save_document(Document* d);
 // What the user is told when the document could not be saved to `path` (as the system names it,
@@ -22,20 +22,6 @@ short save_document(Document* d);
 // user can act on (a name too long, a full disk, a file or folder protected from writing), and
 // that the old file is as it was when there is one (`previous_kept`).
 std::string save_failure_text(const std::string& path, int error, bool previous_kept);
-// The file a save writes for `path`: the file a symbolic link there leads to (the link stays
-// as it is), else `path` itself, a link to nothing included.
-std::string linked_file(const std::string& path);
-// Whether a save may replace the file already there, of permission bits `mode`, the system
-// granting this program the right to write it or not (`writable`): a file the user marked
-// read-only (no write bit at all) stays as it is even where the system would let it be written.
-// The file that takes its place keeps its permission bits.
-bool save_may_replace(unsigned mode, bool writable);
-// Whether a file written beside `file` (as linked_file names it) may take its place: no file
-// there yet, or one save_may_replace lets go. Every writer of the user's files asks it first.
-bool may_take_place_of(const std::string& file);
-// Puts `written`, a file written whole beside `file`, in its place, with the permission bits of
-// the file it replaces when there is one; false, `written` left as it is, when it cannot.
-bool take_place_of(const std::string& written, const std::string& file);
 // Closes up the document's arrays before saving: frees the linear view's systems of every
 // extract's page 0 and fills the holes of the measure, staff, system and library arrays.
 void mise_en_ordre(Document* d);

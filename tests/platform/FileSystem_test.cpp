@@ -238,6 +238,21 @@ TEST(FileSystem, AFileIsReplacedWholeOrNotAtAll)
     }
 }
 
+TEST(FileSystem, OnlyAFileTheUserMayWriteIsReplaced)
+{
+    const struct {
+        unsigned mode;
+        bool writable;
+        bool replaced;
+    } cases[] = {
+        {0644, true, true},  {0600, true, true},  {0200, true, true},    {0002, true, true},
+        {0444, true, false}, {0400, true, false}, {0000, true, false},   {0644, false, false},
+        {0755, true, true},  {0555, true, false}, {0100644, true, true}, {0100444, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(save_may_replace(c.mode, c.writable), c.replaced) << std::oct << c.mode << " " << c.writable;
+}
+
 TEST(FileSystem, TheFileNameIsWhatFollowsTheLastSeparatorOfEitherKind)
 {
     const struct {

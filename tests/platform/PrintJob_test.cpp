@@ -9,12 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 using platform::PageSetup;
@@ -216,5 +223,101 @@ TEST(PrintJob, TellsWhyItsFileCouldNotBeWritten)
         print_pages(*job, 1);
         EXPECT_EQ(job->finish(), c.error == 0) << c.path;
         EXPECT_EQ(job->error(), c.error) << c.path;
+    }
+}
+
+namespace {
+
+std::string bytes_of(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Prints `pages` pages of lines to `path` in a child process whose files may hold `room` bytes
+// at most (a size limit stands for a full disk); whether the job said it printed.
+bool printed_in_child(const std::string& path, int pages, rlim_t room)
+{
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{room, room};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::unique_ptr<PrintJob> job = PrintJob::start(PageSetup{}, path);
+        bool ok = job != nullptr;
+        for (int page = 1; ok && page <= pages; ++page) {
+            Surface* s = job->begin_page();
+            ok = s != nullptr;
+            if (!ok) break;
+            s->set_pen({0, 12, platform::Pen::Style::solid});
+            for (int line = 0; line < 200; ++line) {
+                s->move_to(100 + line * 20, 100 + (line * 37 + page * 11) % 6000);
+                s->line_to(4800 - line * 20, 7000 - line * 13);
+            }
+            ok = job->end_page();
+        }
+        ok = ok && job->finish();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A print over an earlier PDF replaces it only once the new one is written whole: one that runs
+// out of room leaves the earlier file as it was and nothing beside it; a PDF reached through a
+// symbolic link is written where the link leads, the link kept; one the user made read-only is
+// not replaced.
+TEST(PrintJob, AnEarlierPdfIsReplacedWholeOrNotAtAll)
+{
+    const std::string folder = drawing_test::output_file("print-over");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string earlier = "%PDF-1.4 the earlier score";
+    const struct {
+        const char* what;
+        rlim_t room;
+        bool linked;
+        unsigned mode;
+        bool printed;
+    } cases[] = {
+        {"room enough", RLIM_INFINITY, false, 0644, true},
+        {"room for part of it", 3000, false, 0644, false},
+        {"no room at all", 0, false, 0644, false},
+        {"through a link", RLIM_INFINITY, true, 0644, true},
+        {"through a link, room for part of it", 3000, true, 0644, false},
+        {"a read-only file", RLIM_INFINITY, false, 0444, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = folder + "/score" + std::to_string(++n) + ".pdf";
+        const std::string link = folder + "/link" + std::to_string(n) + ".pdf";
+        {
+            std::ofstream(file, std::ios::binary) << earlier;
+        }
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (c.linked) {
+            ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+        }
+        EXPECT_EQ(printed_in_child(c.linked ? link : file, 3, c.room), c.printed);
+        const std::string now = bytes_of(file);
+        if (c.printed) {
+            EXPECT_EQ(info_field(run("pdfinfo '" + file + "'"), "Pages"), "3");
+        } else {
+            EXPECT_TRUE(now == earlier) << now.size() << " bytes";
+        }
+        struct stat st;
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        if (c.linked) {
+            ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
+        for (const auto& e : std::filesystem::directory_iterator(folder)) {
+            EXPECT_EQ(e.path().extension(), ".pdf") << e.path();  // nothing written beside is left
+        }
     }
 }
