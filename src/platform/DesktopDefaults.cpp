@@ -1,5 +1,7 @@
 #include "platform/DesktopDefaults.h"
 
+#include "platform/FileSystem.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -299,13 +301,15 @@ bool read_desktop_file(const std::string& path, std::string* text, bool* present
 
 bool replace_desktop_file(const std::string& path, const std::string& text)
 {
+    // A list reached through a symbolic link is written where the link leads, the link kept.
+    const std::string target = linked_file(path);
     // A name of this process's own, so that two programs writing at once never share one.
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".new";
+    const std::string temporary = target + "." + std::to_string(::getpid()) + ".new";
     FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
     ok = std::fclose(out) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    if (ok && take_place_of(temporary, target)) return true;
     std::remove(temporary.c_str());
     return false;
 }

@@ -196,14 +196,18 @@ bool rename_file(const std::string& from, const std::string& to)
 
 bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>& write)
 {
-    const std::string temporary = path + ".tmp";
-    FILE* f = open_file(temporary, "wb");
+    std::string real;
+    if (!resolve_path(path, &real)) return false;
+    const std::string target = linked_file(real);
+    if (!may_take_place_of(target)) return false;
+    const std::string temporary = target + ".tmp";
+    FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return false;
     bool whole = write(f);
     whole = std::fflush(f) == 0 && whole && !std::ferror(f) && ::fsync(fileno(f)) == 0;
     whole = std::fclose(f) == 0 && whole;
-    if (whole && rename_file(temporary, path)) return true;
-    remove_file(temporary);
+    if (whole && take_place_of(temporary, target)) return true;
+    std::remove(temporary.c_str());
     return false;
 }
 

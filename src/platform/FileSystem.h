@@ -43,7 +43,9 @@ bool copy_file(const std::string& from, const std::string& to);  // replaces `to
 bool rename_file(const std::string& from, const std::string& to);
 // Writes the file at `path` whole or not at all: `write` fills a temporary file beside it, which
 // takes the file's place only when `write` succeeded and every byte reached the disk. False (the
-// old file left as it was, the temporary removed) when any step fails, a full disk included.
+// old file left as it was, the temporary removed) when any step fails, a full disk included. A
+// file reached through a symbolic link is written where the link leads, the link kept; the file
+// keeps its permissions, and one the user made read-only stays as it is (false).
 bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>& write);
 // The file a writer of `path` (as the system names it) writes: the file a symbolic link there
 // leads to (the link stays as it is), else `path` itself, a link to nothing included.

@@ -132,7 +132,9 @@ bool Registry::save() const
 {
     const size_t slash = file_.find_last_of('/');
     if (slash != std::string::npos && slash > 0) make_directory(utf8_to_cp1252(file_.substr(0, slash)));
-    const std::string temporary = file_ + ".new";
+    // A settings file reached through a symbolic link is written where the link leads.
+    const std::string target = linked_file(file_);
+    const std::string temporary = target + ".new";
     {
         std::ofstream out(temporary, std::ios::trunc);
         if (!out) return false;
@@ -144,7 +146,7 @@ bool Registry::save() const
         }
         if (!out.flush()) return false;
     }
-    return std::rename(temporary.c_str(), file_.c_str()) == 0;
+    return take_place_of(temporary, target);
 }
 
 }  // namespace platform

@@ -1,3 +1,5 @@
+#include "platform/DesktopDefaults.h"
+#include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
 #include "platform/Locations.h"
 #include "platform/Registry.h"
@@ -6,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 using namespace platform;
 
@@ -62,6 +68,70 @@ TEST(Registry, KeepsValuesAcrossRunsAndIgnoresCase)
     EXPECT_TRUE(r.remove_value(kProgramKey, kProgramDirValue));
     Registry again(file);
     EXPECT_FALSE(again.read(kProgramKey, kProgramDirValue, &value));
+}
+
+std::string text_of(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A settings file the user keeps elsewhere and links into the settings folder (with the rest of
+// their own settings, say) is written where the link leads, the link kept, by every writer of
+// settings; a file keeps its permissions, and the temporary file beside it does not stay.
+TEST(SettingsFiles, ALinkedSettingsFileIsWrittenWhereTheLinkLeadsWithItsPermissions)
+{
+    const std::string written_text = "[HKEY_CURRENT_USER\\Software\\Brindle-Cot]\nProgramDir=/ici\n";
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> write;
+    } writers[] = {
+        {"a file written whole",
+         [&](const std::string& path) {
+             return write_file_whole(path, [&](FILE* f) {
+                 return std::fwrite(written_text.data(), 1, written_text.size(), f) == written_text.size();
+             });
+         }},
+        {"a desktop list", [&](const std::string& path) { return replace_desktop_file(path, written_text); }},
+        {"the settings store",
+         [&](const std::string& path) {
+             Registry r(path);
+             return r.write(kProgramKey, "ProgramDir", "/ici");
+         }},
+    };
+    const struct {
+        const char* what;
+        bool linked;
+        unsigned mode;
+    } files[] = {{"a linked file", true, 0644}, {"a private linked file", true, 0600}, {"a private file", false, 0600}};
+    for (const auto& w : writers) {
+        for (const auto& f : files) {
+            SCOPED_TRACE(std::string(w.what) + ", " + f.what);
+            TempFolder folder;
+            std::filesystem::create_directories(folder / "dotfiles");
+            std::filesystem::create_directories(folder / "config");
+            const std::string kept = folder / "dotfiles/settings.txt";
+            const std::string named = folder / "config/settings.txt";
+            const std::string file = f.linked ? kept : named;
+            std::ofstream(file, std::ios::binary) << "old\n";
+            ASSERT_EQ(::chmod(file.c_str(), f.mode), 0);
+            if (f.linked) {
+                ASSERT_EQ(::symlink(kept.c_str(), named.c_str()), 0);
+            }
+            ASSERT_TRUE(w.write(named));
+            struct stat st;
+            ASSERT_EQ(::lstat(named.c_str(), &st), 0);
+            EXPECT_EQ(S_ISLNK(st.st_mode), f.linked);
+            EXPECT_EQ(text_of(file), written_text);
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, f.mode);
+            for (const std::string& where : {folder / "dotfiles", folder / "config"}) {
+                for (const auto& e : std::filesystem::directory_iterator(where)) {
+                    EXPECT_EQ(e.path().filename(), "settings.txt") << e.path();
+                }
+            }
+        }
+    }
 }
 
 TEST(Locations, FreshInstallationFindsBothFolders)
