@@ -58,6 +58,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 CommandLine command_line;
 
@@ -554,8 +555,12 @@ CommandLine read_command_line(int argc, char** argv)
         }
         if (options && std::strcmp(argv[i], kEditorOption) == 0) read.editor = true;
         if ((options && argv[i][0] == '-') || !read.file.empty()) continue;
+        // An existing file is named from the folder the program starts in, by the name given:
+        // a link to a score stays the link (saved, it writes where the link leads).
         char full[PATH_MAX];
-        read.file = platform::utf8_to_cp1252(realpath(argv[i], full) ? full : argv[i]);
+        const bool exists = realpath(argv[i], full) != nullptr;
+        read.file = platform::utf8_to_cp1252(
+            exists && getcwd(full, sizeof full) ? platform::file_as_named(full, argv[i]) : argv[i]);
     }
     return read;
 }

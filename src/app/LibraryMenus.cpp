@@ -110,9 +110,17 @@ std::string library_folder(short kind)
 
 short library_holding(const std::string& path)
 {
-    const std::string file = platform::system_path(path);
-    for (const Library& l : kLibraries)
-        if (path_is_inside(file, platform::system_path(library_folder(l.kind)))) return l.kind;
+    // The file as named (a link to a score in a folder of the user's is of that folder), else
+    // where it lies, in a folder as named or as the system resolves it (a folder that is a link).
+    const std::string files[] = {platform::system_path(path), platform::resolved_system_path(path)};
+    for (const std::string& file : files) {
+        for (const Library& l : kLibraries) {
+            const std::string folder = library_folder(l.kind);
+            if (path_is_inside(file, platform::system_path(folder)) ||
+                path_is_inside(file, platform::resolved_system_path(folder)))
+                return l.kind;
+        }
+    }
     return 0;
 }
 

@@ -34,7 +34,9 @@ struct LibraryEntry {
 short library_kind_of(int32_t id);
 // The folder of a library kind, with the program or data directory in front.
 std::string library_folder(short kind);
-// The library whose folder holds the file `path` (at its top or deeper), 0 for a file of none.
+// The library whose folder holds the file `path` (at its top or deeper), 0 for a file of none:
+// the file as named first (a link to a score, in a folder of the user's, is of that folder),
+// then where it lies; a folder is taken as named and as the system resolves it.
 short library_holding(const std::string& path);
 // How a score of library `kind` is saved, wherever it was opened from: the user's own scores
 // (the compositions, the variations, "Ma librairie") to their file; the program's scores, which

@@ -1,6 +1,7 @@
 #include "framework/HandOver.h"
 
 #include "framework/UserFiles.h"
+#include "platform/FileSystem.h"
 
 #include <chrono>
 #include <climits>
@@ -147,17 +148,6 @@ bool publish(const std::string& own, const std::string& file, int32_t wait_ms)
     }
 }
 
-// The file `path` names from the folder `here`: as the system resolves it when it exists, else
-// with "." and ".." taken out. A relative path without a folder to take it from stays as it is.
-std::string absolute_from(const std::string& here, const std::string& path)
-{
-    if (path[0] != '/' && here.empty()) return path;
-    const std::string from_here = path[0] == '/' ? path : here + "/" + path;
-    char resolved[PATH_MAX];
-    if (::realpath(from_here.c_str(), resolved)) return resolved;
-    return std::filesystem::path(from_here).lexically_normal().string();
-}
-
 }  // namespace
 
 std::string hand_over_line(const std::vector<std::string>& words, const std::string& here)
@@ -171,7 +161,7 @@ std::string hand_over_line(const std::vector<std::string>& words, const std::str
         if (!line.empty()) line += ' ';
         const bool names_file = !word.empty() && (!options || word[0] != '-');
         if (options && word == kOptionsEnd) options = false;
-        line += names_file ? absolute_from(here, word) : word;
+        line += names_file ? platform::file_as_named(here, word) : word;
     }
     return line;
 }

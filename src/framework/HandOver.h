@@ -22,8 +22,9 @@ constexpr int32_t kHandOverWaitMs = 10000;
 // The line a second start leaves: the words of its command line but "--headless", a blank
 // between two, each word that names a file (every word that is no option, and every word after
 // "--", one that begins with a hyphen too) made absolute from `here`, the folder the second
-// start was made in, since the running program opens it from a folder of its own. An existing file is named as the system resolves it; another is named
-// from `here` as written, "." and ".." taken out.
+// start was made in, since the running program opens it from a folder of its own. Its folders
+// are named as the system resolves them and the file by its own name (a link to a score stays
+// the link the user named, platform::file_as_named).
 std::string hand_over_line(const std::vector<std::string>& words, const std::string& here);
 
 // Leaves `line` for the running program; false when it could not be written (a folder of the

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 
 namespace platform {
 
@@ -128,6 +129,31 @@ bool absolute_path(const std::string& path, std::string* resolved)
 {
     char here[PATH_MAX];
     return ::getcwd(here, sizeof here) && resolve_path_in(here, path, resolved);
+}
+
+std::string file_as_named(const std::string& here, const std::string& path)
+{
+    if (path.empty() || (path[0] != '/' && here.empty())) return path;
+    const std::filesystem::path full =
+        std::filesystem::path(path[0] == '/' ? path : here + "/" + path).lexically_normal();
+    const std::string name = full.filename().string();
+    char folder[PATH_MAX];
+    // A path ending in a folder ("..", "/") is that folder, resolved whole.
+    if (name.empty() || name == "." || name == "..") {
+        return ::realpath(full.c_str(), folder) ? std::string(folder) : full.string();
+    }
+    const std::string from = std::filesystem::path(path[0] == '/' ? path : here + "/" + path).parent_path().string();
+    if (!::realpath(from.empty() ? "/" : from.c_str(), folder)) return full.string();
+    const std::string resolved = folder;
+    return resolved == "/" ? "/" + name : resolved + "/" + name;
+}
+
+std::string resolved_system_path(const std::string& path)
+{
+    std::string named;
+    char real[PATH_MAX];
+    if (!resolve_path(path, &named) || !::realpath(named.c_str(), real)) return system_path(path);
+    return utf8_to_cp1252(real);
 }
 
 std::string system_path(const std::string& path)

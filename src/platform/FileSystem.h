@@ -24,6 +24,16 @@ bool resolve_path(const std::string& path, std::string* resolved);
 // a file however it is reached, from any folder and in any letter case.
 bool absolute_path(const std::string& path, std::string* resolved);
 
+// The file `path` (UTF-8) names from the folder `here` (UTF-8, from the root): its folders as
+// the system resolves them ("." and ".." taken out, their links followed) and its own name as
+// written, so that a symbolic link to a file stays the link, which is what the user named; a
+// path whose folder does not exist with "." and ".." taken out. A relative path without a
+// folder to take it from stays as it is.
+std::string file_as_named(const std::string& here, const std::string& path);
+// The same file as system_path names it, every symbolic link on its way followed, the file's
+// own included: what it is where it lies. As system_path gives it when it cannot be resolved.
+std::string resolved_system_path(const std::string& path);
+
 // The path as the system names it, written back in Windows-1252: '/' between its parts, each
 // part spelled as on disk (what the user is shown of a file or a folder). The path as given
 // when it is refused.

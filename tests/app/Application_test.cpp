@@ -964,6 +964,55 @@ TEST_F(Application, AScoreOpenedByItsPathIsOfTheLibraryThatHoldsIt)
     }
 }
 
+// A score named on the command line through a symbolic link is of the library of the folder
+// the link is in, or of the folder the score lies in: a link in a folder of the user's to a score
+// kept elsewhere, a link elsewhere to a score of the user's, a folder of the user's that is
+// itself a link. "Enregistrer" after a change writes the score where it lies, the link kept,
+// without asking for a name.
+TEST_F(Application, AScoreNamedThroughALinkIsSavedBackToTheFileItLeadsTo)
+{
+    const std::string kept = write_score(home / "Partitions/valse.bcc");
+    const std::string suite = write_score(data + "/Mes compositions/Suite.bcc");
+    const std::string air = write_score(home / "Variations a part/Air.bcc");
+    std::filesystem::create_directory_symlink(home / "Variations a part", data + "/Mes variations");
+    const struct {
+        std::string link, to, lies;
+        short composition, variation;
+    } cases[] = {
+        {data + "/Mes compositions/Valse.bcc", kept, kept, 1, 0},
+        {home / "Raccourci.bcc", suite, suite, 1, 0},
+        {data + "/Mes variations/Air.bcc", "", air, 0, 1},  // the folder is the link
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        if (!c.to.empty()) {
+            ASSERT_EQ(::symlink(c.to.c_str(), c.link.c_str()), 0);
+        }
+        discard_document();
+        variation = composition = named = modification = 0;
+        // Started in the link's folder, with the link's name.
+        const std::filesystem::path link(c.link);
+        ASSERT_EQ(::chdir(link.parent_path().c_str()), 0);
+        std::string name = link.filename().string();
+        std::vector<char*> argv{const_cast<char*>("brindlecot"), name.data()};
+        const CommandLine read = read_command_line((int)argv.size(), argv.data());
+        ASSERT_EQ(open_given_file(read.file.c_str()), 1);
+        EXPECT_EQ(composition, c.composition);
+        EXPECT_EQ(variation, c.variation);
+        EXPECT_EQ(named, 1);
+
+        dialogs.clear();
+        modification = doc->modif = 1;
+        const auto written = std::filesystem::last_write_time(c.lies) - std::chrono::hours(1);
+        std::filesystem::last_write_time(c.lies, written);
+        menu_handler(106);
+        EXPECT_EQ(dialogs.size(), 0u) << "a name asked for";
+        EXPECT_EQ(modification, 0);
+        EXPECT_GT(std::filesystem::last_write_time(c.lies), written) << "written back";
+        EXPECT_EQ(std::filesystem::is_symlink(c.link), !c.to.empty());
+    }
+}
+
 // The start's and the exit's steps read and write the desktop's lists themselves: a desktop tool
 // first on the PATH (a stand-in that notes each run) is never run, while the start points both
 // MIDI types at the program and the exit gives the list back as it was.

@@ -210,9 +210,9 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
 }
 
 // A second start names the files of its command line from the folder it was started in, since
-// the running program opens them from a folder of its own: a relative path is made absolute (an
-// existing file as the system resolves it), options stay as they are and "--headless" is left
-// out.
+// the running program opens them from a folder of its own: a relative path is made absolute (its
+// folders as the system resolves them, a link to a file kept), options stay as they are and
+// "--headless" is left out.
 TEST(Startup, TheHandedOverFilesAreNamedFromTheSecondStartsFolder)
 {
     TempFolder home;
@@ -221,6 +221,7 @@ TEST(Startup, TheHandedOverFilesAreNamedFromTheSecondStartsFolder)
     std::filesystem::create_directories(here + "/sub");
     std::ofstream(here + "/sub/relatif.mid") << "MThd";
     std::filesystem::create_directory_symlink(here + "/sub", here + "/lien");
+    std::filesystem::create_symlink(here + "/sub/relatif.mid", here + "/sub/raccourci.mid");
     const struct {
         std::vector<std::string> words;
         std::string here, line;
@@ -229,6 +230,9 @@ TEST(Startup, TheHandedOverFilesAreNamedFromTheSecondStartsFolder)
         {{"relatif.mid"}, here, here + "/relatif.mid"},
         {{"./sub/relatif.mid"}, here, here + "/sub/relatif.mid"},
         {{"lien/../lien/relatif.mid"}, here, here + "/sub/relatif.mid"},
+        // A link to a file is the name the user gave: its folders are resolved, not the link.
+        {{"lien/raccourci.mid"}, here, here + "/sub/raccourci.mid"},
+        {{"sub/../lien/./raccourci.mid"}, here, here + "/sub/raccourci.mid"},
         {{"../ailleurs/Valse n\u00B02 (copie).bcc"}, here, above + "/ailleurs/Valse n\u00B02 (copie).bcc"},
         {{"/absent/./a b.mid"}, here, "/absent/a b.mid"},
         {{"--headless", "--editor", "Ma chanson.mid"}, here, "--editor " + here + "/Ma chanson.mid"},
