@@ -186,6 +186,10 @@ public:
     void midi_init(short read);
     void midi_quit(short write);
     void auto_config();
+    // Writes the settings file "MIDIWIN.PFR" whole or not at all (where a link leads, the link
+    // kept); false, the file as it was, when it cannot be written (a full disk, a file the user
+    // made read-only).
+    bool write_prefs();
 
     // Set while the scheduler and the input are stopped (see above).
     Filtre_midi filtre;
@@ -279,7 +283,6 @@ private:
     void insert_breakpoint(short i, int32_t tick, short tempo);
     void append_breakpoint(int32_t tick, short tempo);
     void read_prefs();
-    void write_prefs();
     void open_ports();
 
     std::mutex progression;  // held while the breakpoint list changes; the scheduler only tries it

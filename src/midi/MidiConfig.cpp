@@ -26,6 +26,10 @@ constexpr short kConfigOk = 1, kConfigCancel = 2, kInput = 5, kOutput = 6, kMode
 constexpr short kResultOk = 1000, kResultCancel = 1001;
 constexpr short kScalePeriod = 10;  // ms of the timer while the test scale plays
 const char kOtherModel[] = "MODELE-1";
+// What OK says when the settings file could not take the changes.
+constexpr char kUnwrittenText[] = "Les r\xE9glages MIDI n'ont pas pu \xEAtre enregistr\xE9s (disque plein ou fichier "
+                                  "prot\xE9g\xE9 en \xE9"
+                                  "criture) : ils valent jusqu'\xE0 la fin du programme.";
 
 short input_count()
 {
@@ -40,13 +44,16 @@ const char* shown_name(const char* name)
     return name && *name ? name : "?";
 }
 
-// Closes the ports and queues, writes the settings file, and opens them again from memory.
-void restart(CMidi* midi)
+// Closes the ports and queues, writes the settings file, and opens them again from memory;
+// whether the settings file was written.
+bool restart(CMidi* midi)
 {
     midi->midi_dispatch_quit();
-    midi->midi_quit(1);
+    midi->midi_quit(0);
+    const bool written = midi->write_prefs();
     midi->midi_init(0);
     midi->midi_dispatch_init();
+    return written;
 }
 
 void select_output(CDialog* d, const Midi_prefs& prefs)
@@ -152,6 +159,7 @@ void midi_config()
     if (CPopup* p = d->popup(kModel)) p->set_cur(std::strcmp(prefs.synthe[1], kOtherModel) == 0 ? 2 : 1);
     const short period = application->timer.get_timer_resolution();
     bool restarted = false;  // a device or echo change restarted the layer
+    bool unwritten = false;  // the settings file does not hold the last change
 
     Event ev;
     while (d->run_modal(&ev)) {
@@ -168,21 +176,21 @@ void midi_config()
         case kInput:
             prefs.par1[1] = (short)(d->popup(kInput)->get_cur() - 1);
             if (prefs.par1[1] < 0) prefs.par1[1] = 0;
-            restart(midi);
+            unwritten = !restart(midi);
             restarted = true;
             break;
         case kOutput:
             prefs.port[1] = (short)(d->popup(kOutput)->get_cur() - 1);
             if (prefs.port[1] < 0) prefs.port[1] = 0;
             select_output(d, prefs);
-            restart(midi);
+            unwritten = !restart(midi);
             restarted = true;
             show_scale_silence(d, std::string());
             tell_port_silence(*midi);
             break;
         case kEcho:
             prefs.echo[1] = d->check(kEcho)->get_value() ? 1 : 0;
-            restart(midi);
+            unwritten = !restart(midi);
             restarted = true;
             break;
         case kScale:
@@ -194,6 +202,7 @@ void midi_config()
     }
 
     if (application->timer.get_timer_resolution() != period) application->timer.set_timer_resolution(period);
+    const bool tell_unwritten = d->result == kResultOk && unwritten;
     if (d->result == kResultOk) {
         const char* model = d->popup(kModel) && d->popup(kModel)->get_cur() == 2 ? kOtherModel : "GM-1";
         std::strncpy(prefs.synthe[1], model, sizeof prefs.synthe[1] - 1);
@@ -205,6 +214,8 @@ void midi_config()
     }
     tell_port_silence(*midi);
     delete d;
+    // Once the dialog is gone, so that the box stands alone.
+    if (tell_unwritten) application->warning(kUnwrittenText, platform::utf8_to_cp1252(file.path).c_str());
 }
 
 void midi_config_command()

@@ -4,6 +4,7 @@
 
 #include "framework/UserFiles.h"
 #include "score/Synthe.h"
+#include "platform/FileSystem.h"
 #include "platform/MidiDevices.h"
 
 #include <strings.h>
@@ -23,9 +24,11 @@ const char* configured_synthe(short port)
     return configured->midi_prefs.synthe[port >= 1 && port <= 4 ? port : 1];
 }
 
+constexpr char kPrefsFile[] = "MIDIWIN.PFR";
+
 std::string prefs_path()
 {
-    const std::string path = user_system_file("MIDIWIN.PFR");
+    const std::string path = user_system_file(kPrefsFile);
     mkdir(path.substr(0, path.find_last_of('/')).c_str(), 0777);  // a new folder is made
     return path;
 }
@@ -47,18 +50,20 @@ short technology_rank(short tech)
 
 }  // namespace
 
-void CMidi::write_prefs()
+bool CMidi::write_prefs()
 {
-    FILE* f = std::fopen(prefs_path().c_str(), "w");
-    if (!f) return;
-    std::fprintf(f, "%hd\n", midi_prefs.cur_port);
-    for (short p = 1; p <= 4; p++) {
-        std::fprintf(f, "%hd %04X %hd %hd %hd %hd %hd \"%s\"\n", midi_prefs.port[p],
-                     static_cast<unsigned>(static_cast<unsigned short>(midi_prefs.adresse[p])), midi_prefs.par1[p],
-                     midi_prefs.echo[p], midi_prefs.par3[p], midi_prefs.par4[p], midi_prefs.par5[p],
-                     midi_prefs.synthe[p]);
-    }
-    std::fclose(f);
+    prefs_path();  // its folder made
+    return platform::write_file_whole(user_file(kPrefsFile), [this](FILE* f) {
+        bool written = std::fprintf(f, "%hd\n", midi_prefs.cur_port) > 0;
+        for (short p = 1; p <= 4; p++) {
+            written = std::fprintf(f, "%hd %04X %hd %hd %hd %hd %hd \"%s\"\n", midi_prefs.port[p],
+                                   static_cast<unsigned>(static_cast<unsigned short>(midi_prefs.adresse[p])),
+                                   midi_prefs.par1[p], midi_prefs.echo[p], midi_prefs.par3[p], midi_prefs.par4[p],
+                                   midi_prefs.par5[p], midi_prefs.synthe[p]) > 0 &&
+                written;
+        }
+        return written;
+    });
 }
 
 // Reads the settings; a port line that is cut short or damaged leaves that port and the ones

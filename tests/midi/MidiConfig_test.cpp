@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
 
+#include "support/AnsweredBoxes.h"
 #include "support/DialogScript.h"
 #include "framework/CButton.h"
 #include "framework/CLabel.h"
@@ -218,6 +220,35 @@ TEST_F(MidiConfigDialog, TheTestScaleSaysWhyItIsNotHeardAndTheWindowToo)
     EXPECT_EQ(notices, frame) << "the frame's menu bar says it as soon as the output changes";
     EXPECT_EQ(port_silence(*midi, 1), "aucune sortie MIDI n'est choisie");
     EXPECT_EQ(platform::menu_bar_notice(application->hwnd), "Sans son : aucune sortie MIDI n'est choisie");
+}
+
+// A device change that the settings file could not take (a file the user made read-only) is
+// told at OK, with the file's name: the change holds until the program ends, the file is as it
+// was. A change the file took says nothing.
+TEST_F(MidiConfigDialog, OkSaysWhenTheSettingsFileCouldNotTakeTheChanges)
+{
+    const struct {
+        const char* what;
+        unsigned mode;
+        bool told;
+    } cases[] = {{"a file of the user's", 0644, false}, {"a read-only file", 0444, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_midi();
+        ASSERT_EQ(::chmod(prefs_path().c_str(), c.mode), 0);
+        AnsweredBoxes boxes;
+        run({choose(6, 3), {[&] { click(dialog()->button(1)); }}});  // "Sortie 2", OK
+        EXPECT_EQ(midi->midi_prefs.port[1], 2);
+        EXPECT_EQ(read_all(prefs_path()).substr(0, 8), c.told ? "1\n1  000" : "1\n2 0000");
+        ASSERT_EQ(boxes.asked.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(boxes.asked[0].text.find("r\xE9glages MIDI n'ont pas pu"), std::string::npos);
+            EXPECT_NE(boxes.asked[0].text.find("MIDIWIN.PFR"), std::string::npos) << boxes.asked[0].text;
+        }
+        ::chmod(prefs_path().c_str(), 0644);
+        midi.reset();
+        application->midi = nullptr;
+    }
 }
 
 TEST_F(MidiConfigDialog, OkWithOnlyTheModelChangedRestartsNothing)

@@ -7,7 +7,14 @@
 #include "score/Synthe.h"
 #include "support/TextDamage.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -211,4 +218,66 @@ TEST_F(Prefs, ScoreModelAsksThePortsForTheirSynthesizers)
 
     midi.reset();
     EXPECT_STREQ(synthe_port(1), "GM-1") << "the default again once the port layer is gone";
+}
+
+// The settings file is written whole or not at all: one that runs out of room (a size limit
+// stands for a full disk) or that the user made read-only stays as it was, and the write says so;
+// one linked into the settings folder is written where the link leads, the link kept.
+TEST_F(Prefs, TheSettingsFileIsWrittenWholeOrLeftAsItWas)
+{
+    const std::string before = "1\n"
+                               "1 0000 1 1 0 0 0 \"GM-1\"\n"
+                               "2 0000 0 0 0 0 0 \"\"\n"
+                               "0 0000 0 0 0 0 0 \"\"\n"
+                               "0 0000 0 0 0 0 0 \"\"\n";
+    const std::string after = "1\n"
+                              "3 0000 1 1 0 0 0 \"GM-1\"\n"
+                              "2 0000 0 0 0 0 0 \"\"\n"
+                              "0 0000 0 0 0 0 0 \"\"\n"
+                              "0 0000 0 0 0 0 0 \"\"\n";
+    const struct {
+        const char* what;
+        unsigned mode;
+        bool linked;
+        rlim_t room;  // the largest file the writer may make
+        bool written;
+    } cases[] = {
+        {"a file of the user's", 0644, false, RLIM_INFINITY, true},
+        {"a linked file", 0644, true, RLIM_INFINITY, true},
+        {"room for part of it", 0644, false, 40, false},
+        {"a read-only file", 0444, false, RLIM_INFINITY, false},
+    };
+    const std::string kept = dir + "/kept.pfr";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(prefs_path().c_str());
+        const std::string file = c.linked ? kept : prefs_path();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << before;
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (c.linked) {
+            ASSERT_EQ(::symlink(kept.c_str(), prefs_path().c_str()), 0);
+        }
+        make_midi();
+        midi->midi_prefs.port[1] = 3;
+        // In a child process of its own, so that the size limit binds it alone.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.room, c.room};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::_exit(midi->write_prefs() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status) == 0, c.written);
+        EXPECT_EQ(read_file(file), c.written ? after : before);
+        EXPECT_EQ(std::filesystem::is_symlink(prefs_path()), c.linked);
+        EXPECT_FALSE(std::filesystem::exists(prefs_path() + ".tmp"));
+        ::chmod(file.c_str(), 0644);
+        midi->midi_prefs.port[1] = 1;  // the file at the end as it began
+        midi.reset();
+        application->midi = nullptr;
+    }
 }
