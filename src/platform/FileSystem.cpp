@@ -3,6 +3,7 @@
 #include "platform/Cp1252.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,13 +259,30 @@ bool may_take_place_of(const std::string& file)
     return save_may_replace(st.st_mode, ::access(file.c_str(), W_OK) == 0);
 }
 
+namespace {
+
+// Forces a file written whole to the disk before it takes another's name: a crash or a power
+// cut just after then leaves one of the two whole, never an empty file under that name. What is
+// not a file of its own (a pipe, a device) has nothing to force.
+bool forced_to_disk(const std::string& written)
+{
+    const int fd = ::open(written.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool on_disk = ::fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) || ::fsync(fd) == 0);
+    ::close(fd);
+    return on_disk;
+}
+
+}  // namespace
+
 bool take_place_of(const std::string& written, const std::string& file)
 {
     constexpr unsigned kPermissionBits = 07777;
     struct stat before;
     if (::stat(file.c_str(), &before) == 0 && S_ISREG(before.st_mode))
         ::chmod(written.c_str(), before.st_mode & kPermissionBits);
-    return std::rename(written.c_str(), file.c_str()) == 0;
+    return forced_to_disk(written) && std::rename(written.c_str(), file.c_str()) == 0;
 }
 
 bool make_directory(const std::string& path)

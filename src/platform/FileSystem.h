@@ -69,7 +69,8 @@ bool save_may_replace(unsigned mode, bool writable);
 // there yet, or one save_may_replace lets go. Every writer of the user's files asks it first.
 bool may_take_place_of(const std::string& file);
 // Puts `written`, a file written whole beside `file`, in its place, with the permission bits of
-// the file it replaces when there is one; false, `written` left as it is, when it cannot.
+// the file it replaces when there is one, once it is forced to the disk; false, `written` left as
+// it is, when it cannot.
 bool take_place_of(const std::string& written, const std::string& file);
 bool make_directory(const std::string& path);  // with the folders above it
 bool set_current_directory(const std::string& path);
