@@ -82,6 +82,10 @@ public:
     static GridEvent event_at(CMeasure* mes, short i);
     // The highest voice below 9 of the measure's notes and rests; 0 when none.
     static short voice_count(CMeasure* mes);
+    // The room a measure keeps after its last grid position so that the syllables under its
+    // last notes end before the bar line: the syllable in grid column u reaches `sung[u]` right
+    // of its position `xtab[u]` (0: none there). 0 when none reaches past the last position.
+    static short room_for_last_syllables(const GridTable& xtab, const GridTable& sung, short tot_unit);
 
 private:
     // Justification.cpp
@@ -107,7 +111,9 @@ private:
     void clef_room(const std::vector<GridEvent>& events, const ClefChange& c, GridTable& a_t, GridTable& b_t);
     // How far right of its x an event reaches when drawn.
     short reach(const GridEvent& e) const;
-    void event_room(CMeasure* mes, const GridEvent& e, short* a, short* b);
+    // The room an event asks before (b) and after (a) it; `syllable` is the part of a that
+    // its syllable asks (0 without one).
+    void event_room(CMeasure* mes, const GridEvent& e, short* a, short* b, short* syllable);
     void symbol_room(CMeasure* mes, const GridEvent& e, short* a, short* b);
     void merge();
     void scale();
@@ -153,6 +159,7 @@ private:
     int32_t fullest = 0;  // D: the largest time any voice fills
     std::vector<GridTable> after, before;  // A_t, B_t per voice table, in the order made
     GridTable starts{};  // non-zero where an event of any treated voice starts
+    GridTable sung{};  // by grid column: the room right of its note the widest syllable there asks
     GridTable A{}, B{}, xtab{};
     std::array<short, GRID + 1> prefix{};  // sum of B[n] + A[n] for n < k, 16-bit
     float f = 1.0f;

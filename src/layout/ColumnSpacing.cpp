@@ -179,10 +179,11 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
         b_t.fill(0);
         a_t[tot_unit] = bar_room;
         for (const GridEvent& e : events) {
-            short a = 0, b = 0;
-            event_room(mes, e, &a, &b);
+            short a = 0, b = 0, syllable = 0;
+            event_room(mes, e, &a, &b, &syllable);
             short k = column(e.start);
             if (k > tot_unit) continue;
+            raise(sung[k], syllable);
             // A note at the measure's start that ends a tie keeps room before it for the tie, so
             // that a tie over the bar line is more than a dot and one coming in at a line's start
             // clears the key signature; an accidental of its own stands before it, after the tie.
@@ -225,7 +226,7 @@ void ColumnJustifier::clef_room(const std::vector<GridEvent>& events, const Clef
     }
 }
 
-void ColumnJustifier::event_room(CMeasure* mes, const GridEvent& e, short* a, short* b)
+void ColumnJustifier::event_room(CMeasure* mes, const GridEvent& e, short* a, short* b, short* syllable)
 {
     short r = value_index(e.rythm);
     if (e.point) *a = (short)(*a + e.dpx + 2 + 4 * e.point);
@@ -253,6 +254,7 @@ void ColumnJustifier::event_room(CMeasure* mes, const GridEvent& e, short* a, sh
             short h = (short)((short)((w + 15) / 2 * d->justi_symboles) / 100);
             raise(*a, h);
             raise(*b, h);
+            *syllable = h;
             break;
         }
     }
@@ -350,9 +352,22 @@ void ColumnJustifier::merge()
     // An incomplete measure gets 10 more per missing beat.
     for (int32_t filled = fullest; length_beat > 0 && filled < length - 15; filled += length_beat)
         A[tot_unit] = (short)(A[tot_unit] + 10);
+    // A syllable under one of the last notes ends before the bar line, clear of the first
+    // syllable of the next measure, which keeps its own room after the bar line.
+    raise(A[tot_unit], room_for_last_syllables(xtab, sung, tot_unit));
     after.clear();
     before.clear();
     starts.fill(0);
+    sung.fill(0);
+}
+
+short ColumnJustifier::room_for_last_syllables(const GridTable& xtab, const GridTable& sung, short tot_unit)
+{
+    int32_t room = 0;
+    const short last = std::clamp<short>(tot_unit, 1, GRID - 1);
+    for (short u = 1; u <= last; u++)
+        if (sung[u] > 0) room = std::max<int32_t>(room, (int32_t)xtab[u] + sung[u] - xtab[last]);
+    return (short)std::min<int32_t>(room, 32767);
 }
 
 void ColumnJustifier::scale()

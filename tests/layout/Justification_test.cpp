@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <string>
 
 #include "layout/ColumnJustifier.h"
 #include "score/MusicClasses.h"
@@ -382,6 +383,68 @@ TEST(Justification, TheRoomASyllableAsksFollowsTheSymbolSetting)
         justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
         EXPECT_EQ(sung->x - first->x, 9 + std::max(h, accidental) + 2);
         EXPECT_EQ(third->x - sung->x, h + 9 + 2);
+    }
+}
+
+// The room after a measure's last grid position that its last syllables ask: how far the
+// widest reaches past the last position, none for a syllable that ends before it.
+TEST(Justification, TheLastSyllablesOfAMeasureAskRoomBeforeTheBarLine)
+{
+    struct Case {
+        const char* name;
+        short positions[4];  // xtab of columns 1 to 4 (4 the last)
+        short sung[4];  // the room right of each position a syllable there asks
+        short room;
+    } cases[] = {
+        {"no syllable", {2, 13, 24, 35}, {0, 0, 0, 0}, 0},
+        {"on the last note", {2, 13, 24, 35}, {0, 0, 0, 30}, 30},
+        {"short, on an earlier note", {2, 13, 35, 35}, {0, 8, 0, 0}, 0},
+        {"long, on an earlier note", {2, 13, 35, 35}, {0, 40, 0, 0}, 18},
+        {"the widest counts", {2, 13, 24, 35}, {0, 0, 20, 12}, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridTable xtab{}, sung{};
+        for (short u = 1; u <= 4; u++) xtab[u] = c.positions[u - 1], sung[u] = c.sung[u - 1];
+        EXPECT_EQ(ColumnJustifier::room_for_last_syllables(xtab, sung, 4), c.room);
+    }
+}
+
+// Justified, the syllable under the last note of a measure ends before the bar line, and the
+// first syllable of the next measure begins after it: the two never stand on each other, the
+// measure growing for a long last syllable.
+TEST(Justification, SyllablesEitherSideOfABarLineStayApart)
+{
+    struct Case {
+        const char* last;  // under the last quarter of measure 1
+        const char* first;  // under the first note of measure 2
+        short symboles;
+    } cases[] = {
+        {"Incroya", "blement", 100},
+        {"Extraordinairement", "la", 100},
+        {"la", "Merveilleusement", 100},
+        {"Sommeillez", "Sommeillez", 200},
+        {"do", "re", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.last) + " | " + c.first);
+        JustifiedScore score(1, 2);
+        score.d->justi_symboles = c.symboles;
+        std::vector<CNote*> bar = score.quarters(1, 1, 4);
+        CNote* next = score.note(2, 1, 14, 2);
+        CLyrics* last = score.lyric(1, 1, bar.back(), c.last);
+        CLyrics* first = score.lyric(2, 1, next, c.first);
+        CUserPanel panel(nullptr);
+        panel.set_font(score.d->cha_font[0], 1.0f);
+        justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
+        justifier_mesure(2, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
+        const short bar_line = score.measure(1, 1)->width;
+        const short last_end = (short)(last->x + panel.string_width_ascii(c.last) / 2);
+        const short first_start = (short)(first->x - panel.string_width_ascii(c.first) / 2);
+        EXPECT_LT(last_end, bar_line);
+        EXPECT_GT(first_start, 0);
+        EXPECT_EQ(last->x, bar.back()->x + 3);
+        EXPECT_EQ(first->x, next->x + 3);
     }
 }
 
