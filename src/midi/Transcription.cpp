@@ -21,6 +21,14 @@
 
 namespace {
 
+// Whether measure m holds the lyrics of lid `lid`.
+bool sung_syllable(CMeasure* m, short lid)
+{
+    for (short i = 1; i <= m->total(); i++)
+        if (CLyrics* l = m->get_lyrics_item(i); l && l->lid == lid) return true;
+    return false;
+}
+
 short normalise(int32_t v, int32_t n)
 {
     return (short)(((v % n) + n) % n);
@@ -158,6 +166,8 @@ private:
     short key_clef = 1;
     short taba[TABA_SIZE] = {};
     Orthographe spelling{};
+    // The syllables whose notes `effacement` took out, for the new notes at their places.
+    std::vector<SyllableLeft> left;
 };
 
 void Sortie::clef_orthographe_effacement()
@@ -197,14 +207,18 @@ void Sortie::clef_orthographe_effacement()
 
 void Sortie::effacement()
 {
-    if (d->auto_erase)
-        for (short i = T->total(); i >= 1; i--) {
-            CDataObject* o = T->get_item(i);
-            if (T->get_note_item(i) || T->get_rest_item(i) || T->get_beams_item(i) || T->get_nolet_item(i)) {
-                T->remove(i);
-                delete o;
-            }
+    left.clear();
+    if (!d->auto_erase) return;
+    for (short i = 1; i <= T->total(); i++)
+        if (CNote* n = T->get_note_item(i); n && n->lid != 0 && sung_syllable(T, n->lid))
+            left.push_back({n->start, n->lid});
+    for (short i = T->total(); i >= 1; i--) {
+        CDataObject* o = T->get_item(i);
+        if (T->get_note_item(i) || T->get_rest_item(i) || T->get_beams_item(i) || T->get_nolet_item(i)) {
+            T->remove(i);
+            delete o;
         }
+    }
 }
 
 short Sortie::accidental_code(short a, short k)
@@ -222,11 +236,14 @@ short Sortie::accidental_code(short a, short k)
 
 void Sortie::lyrics(const EntreeTranscription& x, CNote* n)
 {
+    // The syllable the erased note sang at this place goes on with the note written there, its
+    // verses whole: the track's copy of it, cut to fit its table, is only marked sung.
+    const short kept = syllable_taken_back(left, n->start);
+    if (kept) n->lid = kept;
     if (!x.pid || !d->tab_lyric) return;
     CLyrics* ly = new CLyrics;
     ly->lid = T->nouvel_id_paroles();
     ly->x = n->x;
-    n->lid = ly->lid;
     for (short verse = 0; verse < 4; verse++) {
         short k = (short)(x.pid + verse);
         if (k > track->tot) break;
@@ -245,6 +262,11 @@ void Sortie::lyrics(const EntreeTranscription& x, CNote* n)
         }
         ly->text[verse].set(text);
     }
+    if (kept) {
+        delete ly;
+        return;
+    }
+    n->lid = ly->lid;
     T->add(ly);
 }
 
@@ -617,6 +639,17 @@ bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up
     }
     d->modif = 1;
     return true;
+}
+
+short syllable_taken_back(std::vector<SyllableLeft>& left, int32_t start)
+{
+    for (SyllableLeft& s : left)
+        if (s.lid != 0 && s.start == start) {
+            const short lid = s.lid;
+            s.lid = 0;
+            return lid;
+        }
+    return 0;
 }
 
 void jouer_comme_ecrit(CMeasure* m)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 // Transcription of a measure: the MIDI events that a staff's track holds for one measure become
 // notes, chords, rests, ties across the bar lines, triplets and lyrics in that staff's measure
@@ -19,6 +20,16 @@ class TranscriptionRun;
 // the notation holds it from then on, so that cleaning the track of its transcribed notes takes
 // that event with them and keeps the syllables that no note sings.
 constexpr unsigned char kSungLyric = 0xFE;
+
+// A syllable the transcription finds in the measure it writes: the lid of the erased note that
+// sang it, and that note's start. The syllable stays in the measure with the note's other items.
+struct SyllableLeft {
+    int32_t start = 0;
+    short lid = 0;
+};
+// The syllable a note written at `start` sings again: the first of `left` standing at that start
+// that no note has taken yet, which is then taken (its lid set to 0); 0 when there is none.
+short syllable_taken_back(std::vector<SyllableLeft>& left, int32_t start);
 
 // Transcribes column m of staff p. `scalex` and `scaley` take no part; with `up`, the current
 // voice of the score editor showing the document is the voice of the new notes. With `run`

@@ -936,3 +936,96 @@ TEST(Transcription, AnEmptyMeasureOfFixedLengthHasNothingToTransfer)
 }
 
 }  // namespace
+
+namespace {
+
+// The syllables an erased note sang go, one each, to the first notes written at their places.
+TEST(Transcription, ASyllableLeftGoesToTheFirstNoteAtItsPlace)
+{
+    struct Ask {
+        int32_t start;
+        short lid;  // what it gets
+    };
+    struct Case {
+        const char* name;
+        std::vector<SyllableLeft> left;
+        std::vector<Ask> asks;
+    } cases[] = {
+        {"none left", {}, {{0, 0}, {480, 0}}},
+        {"each at its place", {{0, 1}, {480, 2}}, {{480, 2}, {0, 1}}},
+        {"a chord's second note has none", {{0, 3}}, {{0, 3}, {0, 0}}},
+        {"no note at its place", {{480, 2}}, {{0, 0}, {960, 0}}},
+        {"two at one place, one each", {{0, 1}, {0, 4}}, {{0, 1}, {0, 4}, {0, 0}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Ask& a : c.asks) EXPECT_EQ(syllable_taken_back(c.left, a.start), a.lid) << a.start;
+    }
+}
+
+// "Transcrire les pistes" over a measure that has words: each syllable goes on under the note
+// written at its place, all its verses whole, and the track's copy of it (cut to fit the
+// syllable table) is not added beside it; a syllable at a place no note is written stays in the
+// measure, unsung, as before.
+TEST(Transcription, TheWordsOfAMeasureWrittenAgainStayWithTheirNotes)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> played;  // the starts of the notes played, each 480 long
+        bool table;  // the track also carries the syllables in the syllable table
+        std::vector<std::string> sung;  // the first verse sung by each note written, in order
+    } cases[] = {
+        {"the same rhythm", {0, 480, 960, 1440}, false, {"Extraordinairement", "clair", "de", "la"}},
+        {"the same rhythm, with a syllable table",
+         {0, 480, 960, 1440},
+         true,
+         {"Extraordinairement", "clair", "de", "la"}},
+        {"a note at two of the four places", {0, 960}, false, {"Extraordinairement", "de"}},
+    };
+    const char* words[] = {"Extraordinairement", "clair", "de", "la"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayedScore score(1, 1);
+        score.d->auto_quantification = 0;
+        score.d->auto_erase = 1;
+        std::vector<CLyrics*> lyrics;
+        for (short k = 0; k < 4; k++) {
+            CNote* n = score.note(1, 1, 14);
+            lyrics.push_back(score.lyric(1, 1, n, words[k]));
+            lyrics.back()->text[1].set("second");
+        }
+        if (c.table) {
+            std::free(score.d->tab_lyric);
+            score.d->tab_lyric = (char*)std::calloc(12 * 10, 1);
+            for (short k = 0; k < 4; k++) std::strncpy(score.d->tab_lyric + 12 * (k + 1), words[k], 11);
+            score.d->tot_lyric = 4;
+        }
+        for (size_t k = 0; k < c.played.size(); k++) {
+            score.play(1, c.played[k], c.played[k] + 480, 71);
+            if (!c.table) continue;
+            char lyric[4] = {2, (char)(c.played[k] / 480 + 1), 0, 0};
+            score.d->piste[1] = inserer_dans_piste(c.played[k], 4, lyric, score.d->piste[1]);
+        }
+        score.relate();
+        transcrire_une_mesure(1, 1, 1.0f, 1.0f, nullptr);
+        CMeasure* m = score.measure(1, 1);
+        std::vector<std::string> sung;
+        short lyric_items = 0;
+        for (short i = 1; i <= m->total(); i++) {
+            if (m->get_lyrics_item(i)) lyric_items++;
+            CNote* n = m->get_note_item(i);
+            if (!n) continue;
+            std::string verse = "(none)";
+            for (short j = 1; j <= m->total(); j++)
+                if (CLyrics* l = m->get_lyrics_item(j); l && l->lid == n->lid && n->lid != 0) {
+                    verse = l->text[0].get();
+                    EXPECT_STREQ(l->text[1].get(), "second");
+                }
+            sung.push_back(verse);
+        }
+        EXPECT_EQ(sung, c.sung);
+        EXPECT_EQ(lyric_items, 4) << "no syllable is added beside the measure's own";
+    }
+}
+
+}  // namespace
