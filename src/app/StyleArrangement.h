@@ -13,20 +13,13 @@
 // Everything here is a decision over values; the play-along view applies them to the open
 // document (app/ViewBrindlecot.h).
 
+#include "score/CTextBloc.h"  // annotation
 #include "score/Piste.h"  // MidiEvent
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-// The colours that tell the annotations apart.
-namespace annotation {
-constexpr int32_t Chord = 0x0000FF;
-constexpr int32_t StyleBlock = 0xFFFFFF;
-constexpr int32_t StyleLabel = 0xFF0000;
-constexpr int32_t Comment = 0x010101;
-}  // namespace annotation
 
 // The drum channel and the channel that receives the style tracks silent in a variation.
 constexpr short kDrumChannel = 10;

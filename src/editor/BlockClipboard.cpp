@@ -21,6 +21,7 @@
 #include "score/CChordProgression.h"
 #include "score/CLibrary.h"
 #include "score/CMeasure.h"
+#include "score/CTextBloc.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/Extracts.h"
@@ -302,6 +303,10 @@ void View::coller(CUndoManager* undo, short last_staff)
             for (short i = 1; i <= copy->total(); i++) {
                 CDataObject* o = copy->get_item(i);
                 if (!o || object_as<CRepeat>(o)) continue;
+                // The band's annotations stand over the first staff: on another staff they would
+                // show a second chord name or style label, over the music of the staff above.
+                if (const CTextBloc* tb = object_as<CTextBloc>(o); tb && p != 1 && first_staff_annotation(*tb))
+                    continue;
                 if (object_as<CLibUse>(o)) {
                     if (other_document) continue;
                     library_pasted = true;

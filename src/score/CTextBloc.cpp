@@ -12,6 +12,12 @@ bool bloc_imprimable(const CTextBloc& t)
     return !text || std::strcmp(text, kComposerPrompt) != 0;
 }
 
+bool first_staff_annotation(const CTextBloc& t)
+{
+    return t.color == annotation::Chord || t.color == annotation::StyleBlock || t.color == annotation::StyleLabel ||
+        t.color == annotation::Comment;
+}
+
 CDataObject* CTextBloc::duplicate()
 {
     CTextBloc* copy = new CTextBloc;

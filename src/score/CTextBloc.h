@@ -36,3 +36,16 @@ extern const char kComposerPrompt[];
 // Whether a block goes onto printed paper: every block but one that still holds the composer
 // prompt.
 bool bloc_imprimable(const CTextBloc& t);
+
+// The colours that tell apart the annotations the band's arrangement writes into the measures
+// of the first staff: the chord's name, the style chosen (hidden far above the page), the
+// style's label shown over the staff, and a comment.
+namespace annotation {
+constexpr int32_t Chord = 0x0000FF;
+constexpr int32_t StyleBlock = 0xFFFFFF;
+constexpr int32_t StyleLabel = 0xFF0000;
+constexpr int32_t Comment = 0x010101;
+}  // namespace annotation
+
+// Whether a block is one of those annotations, which belong over the first staff only.
+bool first_staff_annotation(const CTextBloc& t);

@@ -18,6 +18,7 @@
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
 #include "score/DocumentFileSupport.h"
+#include "score/CTextBloc.h"
 #include "score/Extracts.h"
 
 namespace {
@@ -432,6 +433,48 @@ TEST_F(BlockClipboard, EmptySelectionOrClipboardDoesNothing)
     s.view.effacer(1, 1, nullptr);
     ASSERT_EQ(save_to(s.d, test_file("after")), 1);
     EXPECT_EQ(file_bytes(test_file("after")), file_bytes(test_file("before")));
+}
+
+// A measure of the first staff pasted onto another staff brings its own texts, not the chord
+// name and style label the band's arrangement writes over the first staff: they would show a
+// second time, over the music of the staff above; pasted along the first staff they come too.
+TEST_F(BlockClipboard, TheBandsAnnotationsStayOverTheFirstStaff)
+{
+    struct Case {
+        short staff;  // where column 1 of the first staff is pasted (column 3)
+        std::vector<std::string> texts;  // the texts of the measure pasted onto
+    } cases[] = {
+        {1, {"G", "Bossa@Bossa A", "Bossa\r\nBossa A", "dolce"}},
+        {2, {"dolce"}},
+        {3, {"dolce"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.staff);
+        ClipScore s;
+        const struct {
+            const char* text;
+            int32_t color;
+            short y;
+        } blocks[] = {{"G", annotation::Chord, -30},
+                      {"Bossa@Bossa A", annotation::StyleBlock, -10000},
+                      {"Bossa\r\nBossa A", annotation::StyleLabel, -56},
+                      {"dolce", 0, 40}};
+        for (const auto& b : blocks) {
+            CTextBloc* t = new CTextBloc;
+            t->text.set(b.text);
+            t->color = b.color;
+            t->y = b.y;
+            s.measure(1, 1)->add(t);
+        }
+        s.copy(1, 1, 1, 1);
+        s.paste_at(3, c.staff);
+        std::vector<std::string> texts;
+        CMeasure* m = s.measure(3, c.staff);
+        for (short i = 1; i <= m->total(); i++)
+            if (CTextBloc* t = m->get_textbloc_item(i)) texts.push_back(t->text.get());
+        EXPECT_EQ(texts, c.texts);
+        expect_invariants(s.d);
+    }
 }
 
 TEST(PastedPitches, TheAccidentalThatBringsAPitchBack)
