@@ -92,6 +92,9 @@ struct WindowManager::Window {
     int32_t child_id = 0;
     intptr_t user_data = 0;
     Rect rect;  // outer, parent's client coordinates
+    // Where its owner or the user last put it: a smaller screen moves the window to keep it on
+    // the screen, not this place, which it goes back to as far as a larger screen lets it.
+    Rect placed;
     Rect restore_rect;  // before maximising
     bool maximized = false;
     bool visible = false;
@@ -182,6 +185,7 @@ WindowId WindowManager::create_window(const WindowOptions& options)
     w->child_id = options.child_id;
     w->user_data = options.user_data;
     w->rect = options.rect;
+    w->placed = options.rect;
     w->enabled = (options.style & StyleDisabled) == 0;
     w->topmost = !child && (options.style & StyleTopmost);
     const WindowId id = w->id;
@@ -541,6 +545,7 @@ void WindowManager::set_window_rect(WindowId window, const Rect& rect)
     damage_window(*w);
     if (w->visible) uncover(*w);
     w->rect = rect;
+    w->placed = rect;
     w->maximized = false;
     resize_store(*w);
     damage_window(*w);
@@ -580,12 +585,17 @@ void WindowManager::screen_resized()
 {
     screen_size_ = backend_->screen_size();
     refit_maximized(0);
-    // A floating window the smaller screen left partly off it would be out of reach of the mouse.
+    // A floating window the smaller screen left partly off it would be out of reach of the mouse;
+    // one a smaller screen moved goes back towards its place when the screen grows again, where
+    // two it had pushed against its edge no longer cover each other.
     for (WindowId id : top_level_windows()) {
         const Window* w = find(id);
         if (!w || w->maximized || !w->visible) continue;
-        const Rect kept = kept_on_screen(w->rect, screen_size_);
-        if (kept != w->rect) set_window_rect(id, kept);
+        const Rect placed = w->placed;
+        const Rect kept = kept_on_screen(placed, screen_size_);
+        if (kept == w->rect) continue;
+        set_window_rect(id, kept);
+        if (Window* moved = find(id)) moved->placed = placed;
     }
     damage_screen({0, 0, screen_size_.x, screen_size_.y});
 }

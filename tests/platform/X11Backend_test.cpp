@@ -241,6 +241,66 @@ TEST_F(X11Display, FloatingWindowsComeBackOntoASmallerScreen)
     screenshot("x11_floating_kept.png");
 }
 
+// A floating window that a smaller screen moved goes back towards where it was put when the screen
+// grows again, as far as the larger screen lets it: two palettes pushed against the edge, one
+// over the other, stand apart again. One the user moves while the screen is small stays there.
+TEST_F(X11Display, FloatingWindowsGoBackWhereTheyWereWhenTheScreenGrowsAgain)
+{
+    WindowManager& wm = *window_manager;
+    const WindowId frame = shown_frame();
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(wm.register_class({"Floating", panel_proc, 0, 0xFFFFFF, platform::Cursor::Arrow}));
+    const Point full = wm.screen_size();
+    constexpr Point kSmaller{400, 300};
+    constexpr Point kBetween{520, 380};
+    const struct {
+        const char* what;
+        Rect before;
+        Rect moved_while_small;  // empty: left where the smaller screen put it
+        Rect after_between, after_full;
+    } cases[] = {
+        {"within every screen", {20, 40, 180, 140}, {}, {20, 40, 180, 140}, {20, 40, 180, 140}},
+        {"past the right edge", {500, 40, 620, 140}, {}, {400, 40, 520, 140}, {500, 40, 620, 140}},
+        {"past the bottom edge", {20, 350, 180, 450}, {}, {20, 280, 180, 380}, {20, 350, 180, 450}},
+        {"past both, beside the one past the right edge",
+         {480, 160, 600, 260},
+         {},
+         {400, 160, 520, 260},
+         {480, 160, 600, 260}},
+        {"past both", {480, 360, 600, 460}, {}, {400, 280, 520, 380}, {480, 360, 600, 460}},
+        {"moved while the screen is small",
+         {500, 300, 620, 400},
+         {100, 100, 220, 200},
+         {100, 100, 220, 200},
+         {100, 100, 220, 200}},
+    };
+    std::vector<WindowId> windows;
+    for (const auto& c : cases) {
+        WindowOptions options;
+        options.class_name = "Floating";
+        options.title = c.what;
+        options.style = StyleToolCaption | StyleVisible;
+        options.rect = c.before;
+        options.owner = frame;
+        windows.push_back(wm.create_window(options));
+        ASSERT_NE(windows.back(), 0u) << c.what;
+    }
+    const auto screen_becomes = [&](Point size) {
+        return resize_x_window(server.display(), x11->x_window(), size.x, size.y) &&
+            pump_until(wm, [&] { return wm.screen_size().x == size.x && wm.screen_size().y == size.y; });
+    };
+    ASSERT_TRUE(screen_becomes(kSmaller));
+    for (size_t i = 0; i < windows.size(); i++)
+        if (!cases[i].moved_while_small.empty()) wm.set_window_rect(windows[i], cases[i].moved_while_small);
+    ASSERT_TRUE(screen_becomes(kBetween));
+    for (size_t i = 0; i < windows.size(); i++)
+        EXPECT_EQ(wm.window_rect(windows[i]), cases[i].after_between) << cases[i].what;
+    ASSERT_TRUE(screen_becomes(full));
+    for (size_t i = 0; i < windows.size(); i++)
+        EXPECT_EQ(wm.window_rect(windows[i]), cases[i].after_full) << cases[i].what;
+    screenshot("x11_floating_back.png");
+}
+
 namespace {
 
 // Keys typed with xdotool on the display: the characters the focused window gets, with Shift.
