@@ -45,6 +45,11 @@ struct OriginRange {
 };
 OriginRange linear_origin_range(int32_t top, int32_t bottom, float scale, short height);
 
+// The panel row of the play indicator's point, whose place over its staff is `row`: in the
+// linear view (`linear`), whose strip starts close over its first staff, no higher than its whole
+// mark, which rises over the point, shows under the panel's top; as it is in the page view.
+short indicator_row(short row, bool linear);
+
 // Whether a paint of the panel draws the step-entry caret again, which the paint's fresh picture
 // has lost: a caret `shown` while step entry is on (`step_entry`), in a measure of the page or
 // the strip drawn (`on_page`); in the linear view (`linear`) not left of the strip's first

@@ -25,6 +25,13 @@
 namespace {
 
 constexpr short kIndicatorGlyph = 31;
+constexpr float kIndicatorGlyphSize = 1.5f;
+// The indicator's point stands this many layout units over the top line of its staff.
+constexpr short kIndicatorRise = 24;
+// Its mark is drawn from this many pixels left of and over the point, at one size whatever the
+// zoom, and reaches less than kIndicatorReach pixels over the point (20 in the music font).
+constexpr short kIndicatorOffset = 6;
+constexpr short kIndicatorReach = 24;
 constexpr short kLyricsTool = tool::Lyrics;
 
 // Columns of the linear strip (page 0's system).
@@ -37,6 +44,11 @@ short colonnes_du_bandeau()
 }
 
 }  // namespace
+
+short indicator_row(short row, bool linear)
+{
+    return linear ? std::max(row, kIndicatorReach) : row;
+}
 
 void Editeur::work()
 {
@@ -138,7 +150,7 @@ void Editeur::invert_indic(short calc, short ma, short sys, int32_t unit)
                 if (found) where = found;
             }
             indic_edit_x = (short)(m->position_from_time(unit, ma) + where->x);
-            indic_edit_y = (short)(where->y - 24);
+            indic_edit_y = (short)(where->y - kIndicatorRise);
             indic_edit_height = 0;
             if ((follow_flags & 0x08) && system && doc->cur_pag != 0) {  // a line in the page view only
                 CMeasure* top = mesure_systeme(sys, 1, 1);
@@ -147,8 +159,11 @@ void Editeur::invert_indic(short calc, short ma, short sys, int32_t unit)
             }
         }
     }
-    const short sx = T(indic_edit_x * scalex - ox), sy = T(indic_edit_y * scaley - oy);
-    if (msm) msm->draw(kIndicatorGlyph, 1.5f, (short)(sx - 6), (short)(sy - 6), up, 2);
+    const short sx = T(indic_edit_x * scalex - ox),
+                sy = indicator_row(T(indic_edit_y * scaley - oy), doc->cur_pag == 0);
+    if (msm)
+        msm->draw(kIndicatorGlyph, kIndicatorGlyphSize, (short)(sx - kIndicatorOffset), (short)(sy - kIndicatorOffset),
+                  up, 2);
     if (indic_edit_height) up->draw_line(sx, sy, sx, T(sy + indic_edit_height * scaley), 2);
     inside_draw = saved_inside;
 }

@@ -4,6 +4,7 @@
 // both views to look at.
 #include "EditorFixture.h"
 
+#include "framework/CScroll.h"
 #include "framework/LocalTime.h"
 #include "score/CDataObject.h"
 
@@ -270,6 +271,66 @@ TEST_F(EditorFixture, IndicatorAndCaretDrawnTwiceGiveThePictureBack)
         editor = nullptr;
     }
     follow_flags = 0;
+}
+
+// The indicator's point in the linear view stands low enough for its mark to show under the panel's
+// top; in the page view it stands where its staff puts it, the page scrolling to it.
+TEST(IndicatorRow, TheLinearViewKeepsTheWholeMarkUnderThePanelsTop)
+{
+    const struct {
+        const char* what;
+        short row;
+        bool linear;
+        short drawn;
+    } cases[] = {
+        {"linear, well under the top", 100, true, 100},
+        {"linear, the mark just under the top", 24, true, 24},
+        {"linear, the mark cut by the top", 10, true, 24},
+        {"linear, the point over the top", -30, true, 24},
+        {"page, near the top", 10, false, 10},
+        {"page, over the top", -30, false, -30},
+    };
+    for (const auto& c : cases) EXPECT_EQ(indicator_row(c.row, c.linear), c.drawn) << c.what;
+}
+
+// The play indicator over the first staff of the linear view shows whole at every zoom, though the
+// strip starts close over its first staff: the panel's top cut its mark (at 100 %, and at 167 % over
+// a first staff placed higher).
+TEST_F(EditorFixture, TheLinearViewShowsThePlayIndicatorWhole)
+{
+    const struct {
+        short staff_top;  // the first staff's place in the strip, layout units
+        short zoom;
+    } cases[] = {{40, 100}, {40, 167}, {20, 100}, {20, 133}, {20, 167}, {20, 200}, {0, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "staff at " << c.staff_top << ", zoom " << c.zoom);
+        Document* d = make_score(1, 12);
+        d->ins[1].dy = c.staff_top;
+        d->cur_pag = 0;
+        Editeur* e = open(900, 700);
+        log_drawing();
+        e->appliquer_zoom(c.zoom);
+        e->calculer_page_0();
+        ASSERT_FALSE(e->ver->enabled()) << "the strip fits the panel";
+        e->draw();
+        std::vector<int32_t> before;
+        for (int y = 0; y < image->height(); y++)
+            for (int x = 0; x < image->width(); x++) before.push_back(image->pixel(x, y));
+        e->invert_indic(1, 2, d->pag[0]->sys[1], 240);
+        int top = image->height(), changed = 0;
+        size_t i = 0;
+        for (int y = 0; y < image->height(); y++)
+            for (int x = 0; x < image->width(); x++)
+                if (image->pixel(x, y) != before[i++]) {
+                    top = std::min(top, y);
+                    changed++;
+                }
+        EXPECT_GT(changed, 50) << "the indicator shows";
+        EXPECT_GT(top, 0) << "the indicator's mark reaches the panel's top, which cuts it";
+        e->invert_indic(0, 0, 0, -1);
+        e->destroy(1);
+        editor = nullptr;
+    }
 }
 
 TEST_F(EditorFixture, SwitchingStepEntryOffErasesTheCaretOnce)
