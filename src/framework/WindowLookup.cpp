@@ -148,5 +148,14 @@ void keep_window_in_frame(CWindow* w)
     if (area.x2 <= 0 || area.y2 <= 0) return;
     const short x = std::max<short>(std::min<short>(w->get_x(), (short)(ox + area.x2 - w->get_width())), ox);
     const short y = std::max<short>(std::min<short>(w->get_y(), (short)(oy + area.y2 - w->get_height())), oy);
-    if (x != w->get_x() || y != w->get_y()) w->set_position(x, y);
+    if (x == w->get_x() && y == w->get_y()) return;
+    // Moved for the room the frame has now, the window keeps its place, which it goes back to
+    // when the frame grows.
+    platform::WindowManager* wm = platform::WindowManager::current();
+    if (wm && w->hwnd && wm->exists(w->hwnd)) {
+        const platform::Rect r = wm->window_rect(w->hwnd);
+        wm->push_window(w->hwnd, r.moved(x - r.left, y - r.top));
+    } else {
+        w->set_position(x, y);
+    }
 }

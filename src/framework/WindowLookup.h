@@ -38,5 +38,6 @@ void fit_rect_in_area(CRect* r, short width, short height);
 // The same inside the document area (the frame's client window).
 void fit_rect_in_screen(CRect* r);
 // Moves a window into the main window's client area, its left and top edges first when it is
-// the larger, so that it shows whole whatever place a settings file gives it.
+// the larger, so that it shows whole whatever place a settings file gives it; moved so, it keeps
+// that place, which it goes back to when the program's window grows.
 void keep_window_in_frame(CWindow* w);

@@ -1,10 +1,21 @@
 #include "platform/HeadlessBackend.h"
 
+#include "platform/WindowManager.h"
+
 namespace platform {
 
 HeadlessBackend::HeadlessBackend(Point screen_size) : screen_size_(screen_size) {}
 
-void HeadlessBackend::attach(WindowManager*) {}
+void HeadlessBackend::attach(WindowManager* manager)
+{
+    manager_ = manager;
+}
+
+void HeadlessBackend::resize_screen(Point size)
+{
+    screen_size_ = size;
+    if (manager_) manager_->screen_resized();
+}
 
 void HeadlessBackend::advance(int64_t ms)
 {

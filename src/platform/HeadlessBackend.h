@@ -36,6 +36,9 @@ public:
 
     // Moves the virtual clock on by `ms` milliseconds.
     void advance(int64_t ms);
+    // The display changes size, as the program's window on a desktop resized by its user: the
+    // window manager it is attached to is told (GUI thread).
+    void resize_screen(Point size);
     Cursor shown_cursor() const { return cursor_; }
     Rect presented() const { return presented_; }  // union of every area presented
     // The union of the areas presented since the last call, which starts it again.
@@ -49,6 +52,7 @@ public:
     int bells() const { return bells_; }  // how often the bell was asked for
 
 private:
+    WindowManager* manager_ = nullptr;
     Point screen_size_;
     std::atomic<int64_t> clock_{0};
     std::mutex mutex_;

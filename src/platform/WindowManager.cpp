@@ -567,6 +567,15 @@ void WindowManager::set_window_rect(WindowId window, const Rect& rect)
     }
 }
 
+void WindowManager::push_window(WindowId window, const Rect& rect)
+{
+    const Window* w = find(window);
+    if (!w) return;
+    const Rect placed = w->placed;
+    set_window_rect(window, rect);
+    if (Window* moved = find(window)) moved->placed = placed;
+}
+
 void WindowManager::refit_maximized(WindowId parent)
 {
     const std::vector<WindowId> list = parent ? children(parent) : top_level_windows();
@@ -591,11 +600,8 @@ void WindowManager::screen_resized()
     for (WindowId id : top_level_windows()) {
         const Window* w = find(id);
         if (!w || w->maximized || !w->visible) continue;
-        const Rect placed = w->placed;
-        const Rect kept = kept_on_screen(placed, screen_size_);
-        if (kept == w->rect) continue;
-        set_window_rect(id, kept);
-        if (Window* moved = find(id)) moved->placed = placed;
+        const Rect kept = kept_on_screen(w->placed, screen_size_);
+        if (kept != w->rect) push_window(id, kept);
     }
     damage_screen({0, 0, screen_size_.x, screen_size_.y});
 }

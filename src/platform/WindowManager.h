@@ -178,6 +178,9 @@ public:
     Rect window_rect(WindowId window) const;  // outer, in the parent's client coordinates
     Rect client_rect(WindowId window) const;  // (0, 0, client width, client height)
     void set_window_rect(WindowId window, const Rect& rect);  // sends Move and Size
+    // Moves the window to `rect` for the room there is now (a smaller screen or frame) and keeps
+    // where it was put: it goes back there, as far as the screen lets it, when the screen grows.
+    void push_window(WindowId window, const Rect& rect);
     Point client_to_screen(WindowId window, Point p) const;
     Point screen_to_client(WindowId window, Point p) const;
     uint32_t frame_part(WindowId window, Point screen_point) const;  // FramePart bits

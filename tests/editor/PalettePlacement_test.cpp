@@ -119,6 +119,47 @@ TEST_F(PalettePlacement, APlaceOffTheFrameOpensInsideItAndTheFileKeepsIt)
     }
 }
 
+// A palette that opens in a frame too small for its place shows inside it, and goes back to its
+// place when the program's window grows again, instead of staying pushed over the others; one
+// whose place is inside the small frame stays there.
+TEST_F(PalettePlacement, APaletteOpenedInASmallerFrameGoesBackToItsPlaceWhenTheFrameGrows)
+{
+    constexpr platform::Point kFull{1024, 768};
+    constexpr platform::Point kSmaller{640, 480};
+    struct Case {
+        const char* what;
+        short x1, y1, x2, y2;
+    } cases[] = {
+        {"past the smaller frame's right and bottom edges", 700, 500, 780, 620},
+        {"past its right edge", 800, 100, 880, 220},
+        {"inside it", 100, 100, 180, 220},
+    };
+    for (const Case& c : cases) {
+        headless->resize_screen(kSmaller);
+        pump();
+        ecrire_position_palette(16, c.x1, c.y1, c.x2, c.y2);
+        ASSERT_EQ(pal->ouvrir_palette(16), 1) << c.what;
+        const platform::WindowId h = pal->win[1]->hwnd;
+        const platform::Rect small = frame_area();
+        const platform::Rect shown = wm->screen_window_rect(h);
+        EXPECT_TRUE(shown.left >= small.left && shown.top >= small.top && shown.right <= small.right &&
+                    shown.bottom <= small.bottom)
+            << c.what;
+        headless->resize_screen(kFull);
+        pump();
+        const platform::Rect back = wm->screen_window_rect(h);
+        EXPECT_EQ(back.left, c.x1) << c.what;
+        EXPECT_EQ(back.top, c.y1) << c.what;
+        EXPECT_EQ(back.width(), shown.width()) << c.what;
+        EXPECT_EQ(back.height(), shown.height()) << c.what;
+        pal->fermer_palette(16);
+        short x1, y1, x2, y2;
+        lire_position_palette(16, &x1, &y1, &x2, &y2);
+        EXPECT_EQ(x1, c.x1) << c.what;
+        EXPECT_EQ(y1, c.y1) << c.what;
+    }
+}
+
 // Every tool of the shipped palettes has a cell inside its palette's window, and the lyrics
 // tools stand together in the score tools palette: the typing tool, then the verse-height and
 // extender tools, each chosen by a click on its cell.
