@@ -79,6 +79,7 @@ void import_midi_file()
     fd.ext[1].set(".mid");
     fd.ext[2].set(".rmi");
     fd.ext[3].set(".kar");  // a karaoke file: a MIDI file whose words are its text events
+    fd.ext[4].set(".midi");  // a MIDI file under the longer name some programs give it
     if (!open_file_dialog(&fd)) return;
     open_given_file(fd.path.get());
 }

@@ -321,7 +321,7 @@ std::vector<std::string> file_dialog_patterns(const CString* ext)
     for (int i = 1; i <= 4; ++i) {
         const std::string e = ext[i].get();
         if (e.empty()) break;
-        patterns.push_back("*" + e.substr(0, 4));
+        patterns.push_back("*" + e);
         if (e.size() < 4) break;
     }
     return patterns;

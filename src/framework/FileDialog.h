@@ -13,7 +13,7 @@ struct File_dialog_struct {
     CString name;  // out: the file name without its folder
     CString path;  // in: the proposed file; out: the chosen one, full path
     CString prompt;  // the dialog's title
-    CString ext[5];  // entries 1 to 4: extensions of four characters with their dot (".bcc")
+    CString ext[5];  // entries 1 to 4: extensions with their dot (".bcc", ".midi")
 };
 
 // The save dialog starting in `dir`; 1 when confirmed, 0 when cancelled (fd left unchanged).
@@ -49,9 +49,9 @@ std::string file_name_of_document(const std::string& document_name);
 // ".mid"); "Partition" and the extension for a document without a name.
 std::string proposed_file_name(const char* document_name, const char* extension);
 
-// The patterns of extensions 1 to 4: each entry is an asterisk and its first four characters;
-// the first empty entry ends the list, and so does an entry shorter than four characters,
-// after itself.
+// The patterns of extensions 1 to 4: each entry is an asterisk and the whole extension (".midi"
+// lists "Valse.midi", which "*.mid" would not); the first empty entry ends the list, and so does
+// an entry shorter than four characters, after itself.
 std::vector<std::string> file_dialog_patterns(const CString* ext);
 
 // Where the name field starts showing a typed name wider than its `room` (pixels): the first

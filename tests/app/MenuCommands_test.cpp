@@ -219,15 +219,24 @@ TEST_F(MenuCommands, SavingAnOriginalScoreAsksForANameAndNeverWritesTheLibrary)
 }
 
 // The dialog of "Importer un fichier MIDI..." lists every kind of file the import reads: a MIDI
-// file, one in its RIFF container, a karaoke file.
+// file under either of its names, one in its RIFF container, a karaoke file; and no other.
 TEST_F(MenuCommands, TheMidiImportListsEveryFileItReads)
 {
     menu_handler(104);  // cancelled
     ASSERT_EQ(dialogs.size(), 1u);
     const std::vector<std::string>& patterns = dialogs[0].patterns;
-    for (const char* file : {"Chanson.mid", "Chanson.rmi", "Chanson.kar"}) {
-        const std::string extension = std::filesystem::path(file).extension().string();
-        EXPECT_NE(std::find(patterns.begin(), patterns.end(), "*" + extension), patterns.end()) << file;
+    const struct {
+        const char* file;
+        bool listed;
+    } rows[] = {
+        {"Chanson.mid", true},  {"CHANSON.MID", true},  {"Chanson.midi", true},
+        {"CHANSON.MIDI", true}, {"Chanson.rmi", true},  {"Chanson.kar", true},
+        {"Chanson.bcc", false}, {"Chanson.wav", false}, {"Chanson.mid.bak", false},
+    };
+    for (const auto& r : rows) {
+        const bool listed = std::any_of(patterns.begin(), patterns.end(),
+                                        [&](const std::string& p) { return platform::wildcard_match(p, r.file); });
+        EXPECT_EQ(listed, r.listed) << r.file;
     }
 }
 

@@ -50,7 +50,7 @@ protected:
     File_dialog_struct fd;
 };
 
-TEST_F(FileDialogs, PatternsStopAtTheFirstEmptyOrShortExtension)
+TEST_F(FileDialogs, PatternsTakeWholeExtensionsAndStopAtTheFirstEmptyOrShortOne)
 {
     const struct {
         const char* ext[4];
@@ -59,7 +59,8 @@ TEST_F(FileDialogs, PatternsStopAtTheFirstEmptyOrShortExtension)
         {{".bcc", ".mid", ".rmi", ".DEM"}, {"*.bcc", "*.mid", "*.rmi", "*.DEM"}},
         {{".bcc", "", ".mid", ""}, {"*.bcc"}},
         {{".bc", ".mid", "", ""}, {"*.bc"}},
-        {{".bccx", "", "", ""}, {"*.bcc"}},
+        {{".bccx", "", "", ""}, {"*.bccx"}},
+        {{".mid", ".rmi", ".kar", ".midi"}, {"*.mid", "*.rmi", "*.kar", "*.midi"}},
         {{"", ".mid", "", ""}, {}},
     };
     for (const auto& c : cases) {
