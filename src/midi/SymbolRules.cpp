@@ -148,9 +148,14 @@ std::vector<TempoRuleMet> tempo_rules_before(short m, int32_t x)
     return met;
 }
 
+bool marks_play_in(short mode)
+{
+    return (mode & (kScoreWorkingMode | kMidiScoreWorkingMode)) != 0;
+}
+
 bool CScoreRender::rules_play(short p)
 {
-    return (working_mode & 2) && !(recording_staff(p) && doc->auto_erase);
+    return marks_play_in(working_mode) && !(recording_staff(p) && doc->auto_erase);
 }
 
 short rule_pass(bool held)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../midi/RenderFixture.h"
+#include "midi/SymbolRules.h"
 #include "score/CSymbol.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
@@ -111,6 +112,40 @@ TEST_F(SymbolPlay, AMetronomeMarkSetsTheTempoFromItsNote)
     EXPECT_GE(at, melody[2]->start);
     EXPECT_LE(at, melody[2]->start + 50);
     EXPECT_GT(at, melody[1]->start + 50);
+}
+
+// The marks written on a score read from a MIDI file play as on any score: a forte raises the
+// notes from its own, a metronome mark sets the tempo from its note, in the play and the export.
+TEST_F(SymbolPlay, MarksPlayOnAScoreReadFromAMidiFileAsOnAnyScore)
+{
+    using render_test::export_staff;
+    using render_test::only;
+    const struct {
+        const char* score;
+        short mode;
+    } rows[] = {
+        {"a score opened", kScoreWorkingMode},
+        {"a score read from a MIDI file", kMidiScoreWorkingMode},
+    };
+    for (const auto& row : rows) {
+        bare_melody();
+        working_mode = row.mode;
+        put_on(kForte, melody[1]);
+        put_on(kHalfNoteMark, melody[2]);
+        EXPECT_EQ(velocities(), (std::vector<int>{64, 96, 96, 96})) << row.score;
+        const std::vector<std::string> tempo = only(export_staff(1), "*01");
+        ASSERT_EQ(tempo.size(), 1u) << row.score;
+        EXPECT_NE(tempo[0].find(": *01 00 78 FE"), std::string::npos) << row.score << ": " << tempo[0];
+    }
+}
+
+TEST(SymbolRules, MarksPlayInTheModesOfAScoreAndNotInTheMidiSettingsScale)
+{
+    const struct {
+        short mode;
+        bool play;
+    } rows[] = {{0, false}, {kScoreWorkingMode, true}, {4, false}, {kMidiScoreWorkingMode, true}};
+    for (const auto& r : rows) EXPECT_EQ(marks_play_in(r.mode), r.play) << r.mode;
 }
 
 TEST_F(SymbolPlay, AMarkHeldForItsNoteComesBackToTheDynamicWrittenWithIt)
