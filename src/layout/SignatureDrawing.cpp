@@ -46,7 +46,7 @@ namespace {
 std::string meter_text(const short* terms)
 {
     std::string text = std::to_string(terms[1]);
-    for (short i = 2; (working_mode & 2) && i <= 5; i++)
+    for (short i = 2; score_at_work(working_mode) && i <= 5; i++)
         if (terms[i] != 0) text += "+" + std::to_string(terms[i]);
     return text;
 }

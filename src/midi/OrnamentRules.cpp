@@ -39,7 +39,7 @@ Jeu* ornament_rule(CSymbol* sym, Definition* def)
 
 bool CScoreRender::may_ornament(CMeasure* measure) const
 {
-    return pal && marks_play_in(working_mode) && measure->count_of_kind(KIND_SYMBOL) > 0;
+    return pal && score_at_work(working_mode) && measure->count_of_kind(KIND_SYMBOL) > 0;
 }
 
 bool CScoreRender::ornamented(CMeasure* measure, CNote* note)

@@ -148,14 +148,9 @@ std::vector<TempoRuleMet> tempo_rules_before(short m, int32_t x)
     return met;
 }
 
-bool marks_play_in(short mode)
-{
-    return (mode & (kScoreWorkingMode | kMidiScoreWorkingMode)) != 0;
-}
-
 bool CScoreRender::rules_play(short p)
 {
-    return marks_play_in(working_mode) && !(recording_staff(p) && doc->auto_erase);
+    return score_at_work(working_mode) && !(recording_staff(p) && doc->auto_erase);
 }
 
 short rule_pass(bool held)

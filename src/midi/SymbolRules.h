@@ -59,13 +59,6 @@ constexpr short kHeldRulesPass = 1;
 // The pass of a rule: `held` when it lasts only for its length (parameter 23).
 short rule_pass(bool held);
 
-// The working modes in which the marks of a score (dynamics, tempo marks, ornaments) play: a
-// score opened or made (2) and a score read from a MIDI file (8); not in the MIDI
-// configuration dialog's test scale (4).
-constexpr short kScoreWorkingMode = 2;
-constexpr short kMidiScoreWorkingMode = 8;
-bool marks_play_in(short mode);
-
 // Runs f(sym, def, level) for every level of the rule chain of every symbol of the measure that
 // has a definition.
 template <class F> void for_each_symbol_rule(CMeasure* measure, F f)

@@ -16,6 +16,11 @@
 
 short working_mode = 2;
 
+bool score_at_work(short mode)
+{
+    return (mode & (kScoreWorkingMode | kMidiScoreWorkingMode)) != 0;
+}
+
 // ---- Views -------------------------------------------------------------------------------
 
 DocumentViewHooks default_document_view_hooks()

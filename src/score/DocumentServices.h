@@ -19,6 +19,14 @@
 // Working mode of the program; bit 2 allows building extracts in the music library.
 extern short working_mode;
 
+// The working modes of a score at work: one opened or made (2), one read from a MIDI file (8);
+// not the MIDI configuration dialog's test scale (4).
+constexpr short kScoreWorkingMode = 2;
+constexpr short kMidiScoreWorkingMode = 8;
+// Whether a score is at work in `mode`: its marks (dynamics, tempo marks, ornaments) play, and
+// a meter of several terms shows them all.
+bool score_at_work(short mode);
+
 // ---- Views -------------------------------------------------------------------------------
 
 // The views of a document live with the editor, above this library; what the document code

@@ -25,6 +25,8 @@
 #include "score/ToolNumbers.h"
 #include "score/CChord.h"
 #include "score/ScoreBuilder.h"
+#include "score/DocumentServices.h"
+#include "support/RestoredValue.h"
 #include "score/CChordProgression.h"
 
 namespace {
@@ -652,6 +654,29 @@ TEST_F(DrawingTest, ClefsAndSignatures)
     draw_alone(&t, &panel);
     EXPECT_TRUE(glyphs('#').empty());
     EXPECT_FALSE(find(DrawnOp::Kind::text).empty());
+}
+
+// A meter of several terms (2+2+3 over 8) shows them all on a score read from a MIDI file, as on
+// any score: it showed its first term alone, 2 over 8, over measures of seven eighths.
+TEST_F(DrawingTest, AMeterOfSeveralTermsShowsThemAllOnAScoreReadFromAMidiFile)
+{
+    const struct {
+        const char* score;
+        short mode;
+    } rows[] = {{"a score opened", kScoreWorkingMode}, {"a score read from a MIDI file", kMidiScoreWorkingMode}};
+    ScoreBuilder score(1, 1);
+    start(300, 200);
+    for (const auto& row : rows) {
+        const RestoredValue<short> mode(working_mode, row.mode);
+        ops.clear();
+        CTimeSig t;
+        t.x = 40;
+        t.upper[1] = 2, t.upper[2] = 2, t.upper[3] = 3, t.lower[1] = 8, t.flags = 1;
+        draw_alone(&t, &panel);
+        std::string drawn;
+        for (const DrawnOp* op : find(DrawnOp::Kind::text)) drawn += op->text;
+        EXPECT_EQ(drawn, "2+2+38") << row.score;
+    }
 }
 
 TEST_F(DrawingTest, TempoMarksAndSymbols)

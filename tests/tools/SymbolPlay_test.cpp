@@ -10,7 +10,6 @@
 #include <string>
 
 #include "../midi/RenderFixture.h"
-#include "midi/SymbolRules.h"
 #include "score/CSymbol.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
@@ -145,7 +144,7 @@ TEST(SymbolRules, MarksPlayInTheModesOfAScoreAndNotInTheMidiSettingsScale)
         short mode;
         bool play;
     } rows[] = {{0, false}, {kScoreWorkingMode, true}, {4, false}, {kMidiScoreWorkingMode, true}};
-    for (const auto& r : rows) EXPECT_EQ(marks_play_in(r.mode), r.play) << r.mode;
+    for (const auto& r : rows) EXPECT_EQ(score_at_work(r.mode), r.play) << r.mode;
 }
 
 TEST_F(SymbolPlay, AMarkHeldForItsNoteComesBackToTheDynamicWrittenWithIt)
