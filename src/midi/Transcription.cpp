@@ -21,14 +21,6 @@
 
 namespace {
 
-// Whether measure m holds the lyrics of lid `lid`.
-bool sung_syllable(CMeasure* m, short lid)
-{
-    for (short i = 1; i <= m->total(); i++)
-        if (CLyrics* l = m->get_lyrics_item(i); l && l->lid == lid) return true;
-    return false;
-}
-
 short normalise(int32_t v, int32_t n)
 {
     return (short)(((v % n) + n) % n);
@@ -153,6 +145,8 @@ private:
     CRest* rest(const EntreeTranscription& x, short x_pos, short rythm, short dotted, bool alone, short W);
     short accidental_code(short a, short k);
     void lyrics(const EntreeTranscription& x, CNote* n);
+    // Gives the syllables that the erased notes sang to the notes written again at their times.
+    void syllables_sung_again();
 
     Document* d;
     short m, p, target, v;
@@ -166,8 +160,8 @@ private:
     short key_clef = 1;
     short taba[TABA_SIZE] = {};
     Orthographe spelling{};
-    // The syllables whose notes `effacement` took out, for the new notes at their places.
-    std::vector<SyllableLeft> left;
+    // The syllables of the notes that the erasing took out of the measure.
+    std::vector<SungSyllable> unsung;
 };
 
 void Sortie::clef_orthographe_effacement()
@@ -207,18 +201,17 @@ void Sortie::clef_orthographe_effacement()
 
 void Sortie::effacement()
 {
-    left.clear();
-    if (!d->auto_erase) return;
-    for (short i = 1; i <= T->total(); i++)
-        if (CNote* n = T->get_note_item(i); n && n->lid != 0 && sung_syllable(T, n->lid))
-            left.push_back({n->start, n->lid});
-    for (short i = T->total(); i >= 1; i--) {
-        CDataObject* o = T->get_item(i);
-        if (T->get_note_item(i) || T->get_rest_item(i) || T->get_beams_item(i) || T->get_nolet_item(i)) {
-            T->remove(i);
-            delete o;
+    unsung.clear();
+    if (d->auto_erase)
+        for (short i = T->total(); i >= 1; i--) {
+            CDataObject* o = T->get_item(i);
+            if (CNote* n = T->get_note_item(i); n && n->lid != 0)
+                unsung.insert(unsung.begin(), SungSyllable{n->start, n->pitch, n->lid});
+            if (T->get_note_item(i) || T->get_rest_item(i) || T->get_beams_item(i) || T->get_nolet_item(i)) {
+                T->remove(i);
+                delete o;
+            }
         }
-    }
 }
 
 short Sortie::accidental_code(short a, short k)
@@ -236,14 +229,11 @@ short Sortie::accidental_code(short a, short k)
 
 void Sortie::lyrics(const EntreeTranscription& x, CNote* n)
 {
-    // The syllable the erased note sang at this place goes on with the note written there, its
-    // verses whole: the track's copy of it, cut to fit its table, is only marked sung.
-    const short kept = syllable_taken_back(left, n->start);
-    if (kept) n->lid = kept;
     if (!x.pid || !d->tab_lyric) return;
     CLyrics* ly = new CLyrics;
     ly->lid = T->nouvel_id_paroles();
     ly->x = n->x;
+    n->lid = ly->lid;
     for (short verse = 0; verse < 4; verse++) {
         short k = (short)(x.pid + verse);
         if (k > track->tot) break;
@@ -262,11 +252,6 @@ void Sortie::lyrics(const EntreeTranscription& x, CNote* n)
         }
         ly->text[verse].set(text);
     }
-    if (kept) {
-        delete ly;
-        return;
-    }
-    n->lid = ly->lid;
     T->add(ly);
 }
 
@@ -501,9 +486,61 @@ void Sortie::objets()
         }
         T->adjust_nolet(t, d->ajuster_nolet_vertical);
     }
+    syllables_sung_again();
+}
+
+void Sortie::syllables_sung_again()
+{
+    if (unsung.empty()) return;
+    std::vector<WrittenNote> written;
+    std::vector<CNote*> notes;
+    for (short i = 1; i <= T->total(); i++)
+        if (CNote* n = T->get_note_item(i)) {
+            written.push_back(WrittenNote{n->start, n->pitch, false});
+            notes.push_back(n);
+        }
+    auto lyrics_of = [&](short lid) -> short {
+        for (short i = 1; i <= T->total(); i++)
+            if (CLyrics* ly = T->get_lyrics_item(i); ly && ly->lid == lid) return i;
+        return 0;
+    };
+    auto unsung_lid = [&](short lid) {
+        return std::any_of(unsung.begin(), unsung.end(), [&](const SungSyllable& s) { return s.lid == lid; });
+    };
+    for (const SungSyllable& s : unsung) {
+        const int k = singer_of_syllable(written, s.start, s.pitch);
+        if (k < 0) continue;
+        // The syllables that the track's events gave the notes of that time (a track made again
+        // from the notation) repeat those the notation holds: the notation's stay.
+        for (CNote* other : notes)
+            if (other->start == s.start && other->lid != 0 && !unsung_lid(other->lid)) {
+                if (short i = lyrics_of(other->lid)) {
+                    CDataObject* o = T->get_item(i);
+                    T->remove(i);
+                    delete o;
+                }
+                other->lid = 0;
+            }
+        CNote* n = notes[(size_t)k];
+        n->lid = s.lid;
+        written[(size_t)k].sings = true;
+        if (short i = lyrics_of(s.lid)) T->get_lyrics_item(i)->x = n->x;
+    }
+    unsung.clear();
 }
 
 }  // namespace
+
+int singer_of_syllable(const std::vector<WrittenNote>& notes, int32_t start, short pitch)
+{
+    int first = -1;
+    for (size_t k = 0; k < notes.size(); k++) {
+        if (notes[k].sings || notes[k].start != start) continue;
+        if (notes[k].pitch == pitch) return (int)k;
+        if (first < 0) first = (int)k;
+    }
+    return first;
+}
 
 Orthographe orthographe_pour(short preferences, short mode)
 {
@@ -639,17 +676,6 @@ bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up
     }
     d->modif = 1;
     return true;
-}
-
-short syllable_taken_back(std::vector<SyllableLeft>& left, int32_t start)
-{
-    for (SyllableLeft& s : left)
-        if (s.lid != 0 && s.start == start) {
-            const short lid = s.lid;
-            s.lid = 0;
-            return lid;
-        }
-    return 0;
 }
 
 void jouer_comme_ecrit(CMeasure* m)

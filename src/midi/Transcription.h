@@ -21,15 +21,24 @@ class TranscriptionRun;
 // that event with them and keeps the syllables that no note sings.
 constexpr unsigned char kSungLyric = 0xFE;
 
-// A syllable the transcription finds in the measure it writes: the lid of the erased note that
-// sang it, and that note's start. The syllable stays in the measure with the note's other items.
-struct SyllableLeft {
-    int32_t start = 0;
-    short lid = 0;
+// A syllable that a note of a measure sang before its notation was transcribed again: the
+// note's start in the measure, its pitch, and the id that joins it to its syllable.
+struct SungSyllable {
+    int32_t start;
+    short pitch;
+    short lid;
 };
-// The syllable a note written at `start` sings again: the first of `left` standing at that start
-// that no note has taken yet, which is then taken (its lid set to 0); 0 when there is none.
-short syllable_taken_back(std::vector<SyllableLeft>& left, int32_t start);
+// A note the transcription wrote: its start, its pitch, and whether it was given one of those
+// syllables already.
+struct WrittenNote {
+    int32_t start;
+    short pitch;
+    bool sings;
+};
+// Which of the notes written sings again a syllable that was sung at `start` on `pitch`: the
+// note of that time and pitch, else the first of that time, that was given none yet; -1 when
+// none is written at that time.
+int singer_of_syllable(const std::vector<WrittenNote>& notes, int32_t start, short pitch);
 
 // Transcribes column m of staff p. `scalex` and `scaley` take no part; with `up`, the current
 // voice of the score editor showing the document is the voice of the new notes. With `run`

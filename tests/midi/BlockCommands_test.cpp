@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "framework/CResFile.h"
 #include "framework/Dial_res.h"
 #include "midi/BlockCommands.h"
+#include "midi/MidiImport.h"
 #include "midi/TrackTransfer.h"
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
@@ -162,6 +164,73 @@ TEST(BlockCommands, TranscribingTheDrumsOfABandKeepsTheirNotes)
         if (item[0] == 'N') pitches.push_back(std::stoi(item.substr(1)));
     std::sort(pitches.begin(), pitches.end());
     EXPECT_EQ(pitches, (std::vector<int>{36, 65, 67})) << ::testing::PrintToString(score.items(1, kDrums));
+}
+
+// The syllables of staff 1 by the notes that sing them, as "column:pitch@start text"; a
+// syllable that no note of its measure sings shows as "column:? text".
+Lines syllables_sung(PlayedScore& score, short columns)
+{
+    Lines out;
+    for (short c = 1; c <= columns; c++) {
+        CMeasure* m = score.measure(c, 1);
+        for (short i = 1; m && i <= m->total(); i++) {
+            CLyrics* l = m->get_lyrics_item(i);
+            if (!l) continue;
+            std::string singer = "?";
+            for (short j = 1; j <= m->total(); j++)
+                if (CNote* n = m->get_note_item(j); n && n->lid == l->lid)
+                    singer = std::to_string(n->pitch) + "@" + std::to_string(n->start);
+            out.push_back(std::to_string(c) + ":" + singer + " " + l->text[0].get());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Transcribed again (a staff of an imported song, "Transcrire les pistes" with no block), the
+// notes keep their words: each syllable stays under the note written again at its time, once
+// (after "Régénérer les pistes" too, whose track sings them again), and is still drawn there.
+TEST(BlockCommands, TranscribingWrittenNotesAgainKeepsTheirSyllablesUnderThem)
+{
+    const struct {
+        const char* what;
+        bool chord;  // the second note of measure 1 a chord of two
+        bool regenerated;  // the track made again from the notation first
+    } rows[] = {
+        {"single notes", false, false},
+        {"a chord sings once", true, false},
+        {"the track made again", false, true},
+        {"a chord of the track made again", true, true},
+    };
+    for (const auto& row : rows) {
+        PlayedScore score(1, 2);
+        score.lyric(1, 1, score.note(1, 1, 20, 2), "Au");  // G4 (67), half
+        CNote* second = row.chord ? score.chord(1, 1, {17, 11}, 2)[0] : score.note(1, 1, 17, 2);  // A4 (69)
+        score.lyric(1, 1, second, "clair");
+        score.lyric(2, 1, score.note(2, 1, 14, 1), "de");  // B4 (71), whole
+        const Lines before = syllables_sung(score, 2);
+        ASSERT_EQ(before, (Lines{"1:67@0 Au", "1:69@960 clair", "2:71@0 de"})) << row.what;
+        // The syllable table of a song read from a MIDI file, into which the track's syllables go.
+        std::free(score.d->tab_lyric);
+        score.d->tab_lyric = static_cast<char*>(std::calloc(LYRIC_TABLE_BYTES, 1));
+        score.d->tot_lyric = 0;
+        View v = selection(1, 2, 1, 1);
+        if (row.regenerated) detranscrire_proc(&v, nullptr, 0);
+        transcrire_proc(&v, nullptr);
+        EXPECT_EQ(syllables_sung(score, 2), before) << row.what;
+        for (short c = 1; c <= 2; c++) {
+            CMeasure* m = score.measure(c, 1);
+            for (short i = 1; i <= m->total(); i++) {
+                CLyrics* l = m->get_lyrics_item(i);
+                for (short j = 1; l && j <= m->total(); j++) {
+                    CNote* n = m->get_note_item(j);
+                    if (n && n->lid == l->lid) {
+                        EXPECT_EQ(l->x, n->x) << row.what << ": " << l->text[0].get();
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(BlockCommands, RegeneratingTracksKeepsOrClearsTheNotation)

@@ -20,6 +20,29 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The note written again that takes a syllable the old notation sang: the note of its time and
+// pitch, else the first of its time, never one that sings already.
+TEST(Transcription, ASyllableGoesToTheNoteWrittenAgainAtItsTime)
+{
+    const std::vector<WrittenNote> notes = {
+        {0, 60, false}, {480, 64, false}, {480, 67, false}, {960, 62, true}, {960, 65, false},
+    };
+    const struct {
+        int32_t start;
+        short pitch;
+        int singer;
+    } rows[] = {
+        {0, 60, 0},  // its own note
+        {0, 72, 0},  // another pitch at its time
+        {480, 67, 2},  // the chord's note of its pitch
+        {480, 71, 1},  // the chord's first note
+        {960, 62, 4},  // its note sings already: the other of its time
+        {1440, 60, -1},  // nothing written at its time
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(singer_of_syllable(notes, r.start, r.pitch), r.singer) << r.start << " " << r.pitch;
+}
+
 TEST(Transcription, QuantisedValuesRoundToTheNearestGridPoint)
 {
     struct Case {
@@ -938,30 +961,6 @@ TEST(Transcription, AnEmptyMeasureOfFixedLengthHasNothingToTransfer)
 }  // namespace
 
 namespace {
-
-// The syllables an erased note sang go, one each, to the first notes written at their places.
-TEST(Transcription, ASyllableLeftGoesToTheFirstNoteAtItsPlace)
-{
-    struct Ask {
-        int32_t start;
-        short lid;  // what it gets
-    };
-    struct Case {
-        const char* name;
-        std::vector<SyllableLeft> left;
-        std::vector<Ask> asks;
-    } cases[] = {
-        {"none left", {}, {{0, 0}, {480, 0}}},
-        {"each at its place", {{0, 1}, {480, 2}}, {{480, 2}, {0, 1}}},
-        {"a chord's second note has none", {{0, 3}}, {{0, 3}, {0, 0}}},
-        {"no note at its place", {{480, 2}}, {{0, 0}, {960, 0}}},
-        {"two at one place, one each", {{0, 1}, {0, 4}}, {{0, 1}, {0, 4}, {0, 0}}},
-    };
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const Ask& a : c.asks) EXPECT_EQ(syllable_taken_back(c.left, a.start), a.lid) << a.start;
-    }
-}
 
 // "Transcrire les pistes" over a measure that has words: each syllable goes on under the note
 // written at its place, all its verses whole, and the track's copy of it (cut to fit the
