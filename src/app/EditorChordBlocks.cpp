@@ -43,6 +43,15 @@ void band_follows_chord_blocks(Editeur* e, short first, short changed, const std
     if (e->up) e->up->dirty(1);
 }
 
+// A chord inside column `column` of the current score changed, its blocks not: a band arranged
+// from styles is arranged again from there (keeping its mix).
+void band_follows_chords_inside(short column, const std::vector<std::string>* styles)
+{
+    if (!doc || !arranged_from_styles(doc)) return;
+    TrackPlayerPause pause;  // the tracks change under the player's feet
+    arrange_document(doc, column, kToTheEnd, nullptr, column, styles);
+}
+
 // The text of the first chord block of each column of the first staff, "" for none.
 std::vector<std::string> chord_block_texts(Document* d)
 {
@@ -162,8 +171,13 @@ void editor_follows_chord_symbols(Editeur* e, short column)
     if (!e || column < 1 || !set_cur_doc(e->id, e->sub_id) || !doc) return;
     short first = 0;
     const short last = chord_blocks_follow_progression(doc, column, &first);
-    if (!last) return;
     const std::vector<std::string> styles = document_styles(doc);
+    if (!last) {
+        // The blocks stay, but a chord on a later beat of the column changed: the band plays it
+        // from its beat.
+        band_follows_chords_inside(column, &styles);
+        return;
+    }
     band_follows_chord_blocks(e, first, last, &styles);
 }
 

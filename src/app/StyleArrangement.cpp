@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -125,13 +126,24 @@ void variation_measure_events(const MidiEvent* events, int32_t tot, short delay,
                               short channel, const unsigned char* pitch_map, std::vector<MidiEvent>* out,
                               int32_t length)
 {
+    variation_measure_events(events, tot, delay, from, to, t0, channel, pitch_map, {}, out, length);
+}
+
+void variation_measure_events(const MidiEvent* events, int32_t tot, short delay, int32_t from, int32_t to, int32_t t0,
+                              short channel, const unsigned char* pitch_map, const std::vector<ChordChange>& changes,
+                              std::vector<MidiEvent>* out, int32_t length)
+{
     // A measure of the score shorter than the variation's takes only its own span of it.
     const bool cut = length > 0 && from + length < to;
     if (cut) to = from + length;
     std::bitset<16 * 128> begun;  // the notes this window began, by source channel and key
-    std::map<size_t, MidiEvent> sounding;  // those not ended yet, by source channel and key
+    // Those not ended yet, by source channel and key: the note-on and the map it was played with.
+    std::map<size_t, std::pair<MidiEvent, const unsigned char*>> sounding;
+    const unsigned char* map = pitch_map;  // the chord in force
+    size_t next_change = 0;
     const auto note_of = [](const MidiEvent& e) { return (size_t)((e.buf[0] & 0x0F) * 128 + (e.buf[1] & 0x7F)); };
-    const auto copy_out = [&](const MidiEvent& e) {
+    const auto played = [](const unsigned char* m, unsigned char key) { return m ? m[key & 0x7F] : key; };
+    const auto copy_out = [&](const MidiEvent& e, const unsigned char* m) {
         short size = 0;
         while (size < 4 && e.buf[size] != kNoByte) size++;
         MidiEvent copy;
@@ -141,12 +153,42 @@ void variation_measure_events(const MidiEvent* events, int32_t tot, short delay,
         if (size == 3) {
             copy.buf[0] = (unsigned char)((copy.buf[0] & 0xF0) | ((channel - 1) & 0x0F));
             if ((copy.buf[0] & 0xE0) == 0x80) {
-                const unsigned char pitch = pitch_map ? pitch_map[copy.buf[1] & 0x7F] : copy.buf[1];
+                const unsigned char pitch = played(m, copy.buf[1]);
                 if (pitch == kNoPitch || pitch > 127) return;
                 copy.buf[1] = pitch;
             }
         }
         out->push_back(copy);
+    };
+    const auto note_off = [](const MidiEvent& on, int32_t time) {
+        MidiEvent off = on;
+        off.time = time;
+        off.buf[0] = (unsigned char)(0x80 | (on.buf[0] & 0x0F));
+        off.buf[2] = 0;
+        return off;
+    };
+    // The chord changes at `at`: a note held that it plays elsewhere moves there.
+    const auto change_chord = [&](int32_t at, const unsigned char* m) {
+        for (auto& [note, held] : sounding) {
+            (void)note;
+            const unsigned char key = held.first.buf[1];
+            if (played(held.second, key) != played(m, key)) {
+                copy_out(note_off(held.first, at - 1), held.second);
+                MidiEvent again = held.first;
+                again.time = at;
+                copy_out(again, m);
+            }
+            held.second = m;
+        }
+        map = m;
+    };
+    // The changes that come before `e` (a note-off at a change still ends what it began).
+    const auto changes_before = [&](const MidiEvent& e) {
+        for (; next_change < changes.size(); next_change++) {
+            const int32_t at = from + changes[next_change].offset;
+            if (at >= to || at > e.time || (at == e.time && is_note_off_event(e))) return;
+            change_chord(at, changes[next_change].pitch_map);
+        }
     };
     for (int32_t i = 1; i <= tot; i++) {
         MidiEvent e = events[i];
@@ -158,23 +200,32 @@ void variation_measure_events(const MidiEvent* events, int32_t tot, short delay,
             e.time = to - 1;
         }
         if (!is_midi_message(e)) continue;
+        changes_before(e);
+        const unsigned char* m = map;
         if (is_note_on_event(e)) {
             begun.set(note_of(e));
-            sounding[note_of(e)] = e;
+            sounding[note_of(e)] = {e, map};
         }
         if (ends_note_of_measure_before(e, from, begun[note_of(e)])) continue;
-        if (is_note_off_event(e)) sounding.erase(note_of(e));
-        copy_out(e);
+        if (is_note_off_event(e)) {
+            const auto held = sounding.find(note_of(e));
+            if (held != sounding.end()) {
+                m = held->second.second;
+                sounding.erase(held);
+            }
+        }
+        copy_out(e, m);
+    }
+    // The changes after the last event still move the notes held through them.
+    for (; next_change < changes.size(); next_change++) {
+        const int32_t at = from + changes[next_change].offset;
+        if (at < to) change_chord(at, changes[next_change].pitch_map);
     }
     if (!cut) return;
     // The notes still sounding where the measure ends stop there, not in the next measure.
-    for (const auto& [note, on] : sounding) {
+    for (const auto& [note, held] : sounding) {
         (void)note;
-        MidiEvent off = on;
-        off.time = to - 1;
-        off.buf[0] = (unsigned char)(0x80 | (on.buf[0] & 0x0F));
-        off.buf[2] = 0;
-        copy_out(off);
+        copy_out(note_off(held.first, to - 1), held.second);
     }
 }
 

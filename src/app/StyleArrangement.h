@@ -100,6 +100,20 @@ bool ends_note_of_measure_before(const MidiEvent& e, int32_t from, bool begun_he
 void variation_measure_events(const MidiEvent* events, int32_t tot, short delay, int32_t from, int32_t to, int32_t t0,
                               short channel, const unsigned char* pitch_map, std::vector<MidiEvent>* out,
                               int32_t length = 0);
+// A chord that takes over inside a measure: from `offset` ticks after the measure's start, the
+// notes play as `pitch_map` gives them.
+struct ChordChange {
+    int32_t offset;
+    const unsigned char* pitch_map;
+};
+// The same measure when its chord changes inside it (`changes` in time order, each after the
+// measure's start): a note plays as the chord in force where it begins gives it, and ends as it
+// began. A note still sounding at a change that the new chord plays on another pitch ends one
+// tick before the change and sounds again on its new pitch from the change, as long as it is
+// held; a note the new chord plays on the same pitch goes on. No change: as above.
+void variation_measure_events(const MidiEvent* events, int32_t tot, short delay, int32_t from, int32_t to, int32_t t0,
+                              short channel, const unsigned char* pitch_map, const std::vector<ChordChange>& changes,
+                              std::vector<MidiEvent>* out, int32_t length = 0);
 // Whether a style track (entries 1..tot) has an event in start..stop (stop excluded).
 bool sounds_between(const MidiEvent* events, int32_t tot, int32_t start, int32_t stop);
 // The source window of measure k (1-based) of a variation spanning start..stop over `measures`

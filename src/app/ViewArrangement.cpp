@@ -173,13 +173,48 @@ struct TrackWrite {
     short controllers[4][2] = {};  // controller, value; value -1 none
 };
 
+// A chord of the progression that takes over inside a measure: its offset from the measure's
+// start and the style's pitch maps under it, by source channel.
+struct ChordInside {
+    int32_t offset = 0;
+    unsigned char arrangement[16][128] = {};
+};
+
+// The chords that the progression of `d` holds inside measure `measure` (after its start, before
+// its end, `length` ticks), in time order, each with the maps `style` plays it with. The style's
+// own maps are left as they were.
+std::vector<ChordInside> chords_inside(Document* d, short measure, int32_t length, CStyleFile* style)
+{
+    std::vector<ChordInside> inside;
+    CChordProgression* prog = d->sub_doc[1].chprog;
+    if (!prog || !style) return inside;
+    unsigned char kept[16][128];
+    std::memcpy(kept, style->arrangement, sizeof kept);
+    for (short i = 1; i <= prog->total(); i++) {
+        const int32_t offset = prog->get_chord_offset(i);
+        CChord* chord = prog->get_chord(i);
+        if (!chord || prog->get_chord_measure(i) != measure || offset <= 0 || offset >= length) continue;
+        ChordInside c;
+        c.offset = offset;
+        style->arranger(chord);
+        std::memcpy(c.arrangement, style->arrangement, sizeof c.arrangement);
+        inside.push_back(c);
+    }
+    std::memcpy(style->arrangement, kept, sizeof kept);
+    std::stable_sort(inside.begin(), inside.end(),
+                     [](const ChordInside& a, const ChordInside& b) { return a.offset < b.offset; });
+    return inside;
+}
+
 // The writes of measure `var_measure` of a variation copied at document measure `measure`,
-// which spans t0..t0 + length: what the variation plays past it does not play. The document's
+// which spans t0..t0 + length: what the variation plays past it does not play. It plays the
+// chord the style's maps are set for, then each chord `inside` from its offset. The document's
 // track state is brought up to date with them. 0 when a channel lies beyond the 16 instruments
 // the document can have.
 short plan_variation_measure(CStyleFile* style, CStyleVariation* var, short measure, short var_measure,
                              const std::vector<short>& map, int32_t t0, int32_t length, short N,
-                             std::vector<DocumentTrackUse>* state, std::vector<TrackWrite>* writes)
+                             std::vector<DocumentTrackUse>* state, std::vector<TrackWrite>* writes,
+                             const std::vector<ChordInside>& inside = {})
 {
     int32_t from = 0, to = 0;
     variation_window(var->start_time, var->stop_time, var->tot_mes, var_measure, &from, &to);
@@ -199,8 +234,10 @@ short plan_variation_measure(CStyleFile* style, CStyleVariation* var, short meas
         w.patch = (short)(p->pg + 1);
         w.name = p->name.get() ? p->name.get() : "";
         if (w.name.size() > (size_t)kInstrumentNameMax) w.name.resize(kInstrumentNameMax);
+        std::vector<ChordChange> changes;
+        for (const ChordInside& ci : inside) changes.push_back({ci.offset, ci.arrangement[p->chan & 0x0F]});
         variation_measure_events(p->events, p->tot, style->get_delai(t), from, to, t0, c,
-                                 style->arrangement[p->chan & 0x0F], &w.events, length);
+                                 style->arrangement[p->chan & 0x0F], changes, &w.events, length);
         w.first_measure = measure;
         w.last_measure = std::min<short>(N, (short)(measure + var->tot_mes - 1));
         const short values[4][2] = {{kArrangementVolume, p->vol},
@@ -513,12 +550,15 @@ short arrange_document(Document* d, short first, short last, short* reached, sho
             text.push_back(0);
             chord.set_chord_name(text.data());
         }
+        const int32_t measure_length = starts[(size_t)p.measure + 1] - starts[(size_t)p.measure];
+        // A chord symbol on a later beat of the measure: the band takes that chord from there.
+        const std::vector<ChordInside> inside = chords_inside(d, p.measure, measure_length, style);
         style->arranger(&chord);
         std::vector<short> map;
         const bool mapped = channel_map(state, style_track_uses(style, {var}), &map) != 0;
         if (!mapped ||
-            !plan_variation_measure(style, var, p.measure, p.k, map, starts[(size_t)p.measure],
-                                    starts[(size_t)p.measure + 1] - starts[(size_t)p.measure], N, &state, &writes)) {
+            !plan_variation_measure(style, var, p.measure, p.k, map, starts[(size_t)p.measure], measure_length, N,
+                                    &state, &writes, inside)) {
             if (application)
                 application->warning(kNoChannelLine1, kNoChannelLine2, mapped ? kFullLine3 : kNoChannelLine3);
             return 0;
@@ -727,6 +767,12 @@ short Brindlecot::follow_chord_symbols(short from)
         if (from >= 1 && from <= master_measures(doc) &&
             !measure_blocks(mesure_maitre(doc, from, 1), annotation::Chord).empty())
             give_labels_room(from);
+        // The labels stay, but a chord on a later beat of the measure changed: the band plays it
+        // from its beat.
+        if (from >= 1 && arranged_from_styles(doc)) {
+            const std::vector<std::string> styles = document_styles(doc);
+            return arrange(from, 1000, from, &styles);
+        }
         return 1;
     }
     const std::vector<std::string> styles = document_styles(doc);

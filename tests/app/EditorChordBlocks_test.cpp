@@ -202,3 +202,80 @@ TEST_F(EditorChordBlocks, TheBlocksTheProgressionAndTheBandFollowTheEditorsEdits
         EXPECT_EQ(band_notes(), played) << "the band plays what the blocks say";
     }
 }
+
+namespace {
+
+// The start tick of column m of the score.
+int32_t column_start(short m)
+{
+    int32_t t = 0;
+    for (short k = 1; k < m; k++)
+        if (CMeasure* M = mesure_maitre(doc, k, 1)) t += M->length;
+    return t;
+}
+
+// The pitch classes the band's pitched tracks strike from tick `from` to tick `to` (excluded).
+std::vector<int> band_pitch_classes(int32_t from, int32_t to)
+{
+    constexpr short kDrumTrack = 10;
+    std::vector<int> classes;
+    for (short t = 2; t <= doc->tot_piste; t++)
+        for (short i = 1; t != kDrumTrack && doc->piste[t] && i <= doc->piste[t]->tot; i++) {
+            const MidiEvent& e = doc->piste[t]->event[i];
+            if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.time >= from && e.time < to)
+                classes.push_back(e.buf[1] % 12);
+        }
+    std::sort(classes.begin(), classes.end());
+    classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+    return classes;
+}
+
+}  // namespace
+
+TEST_F(EditorChordBlocks, AChordChosenOnTheThirdBeatIsPlayedByTheBandFromThatBeat)
+{
+    constexpr short kMeasure = 2;  // D7 in "Au clair de la lune"
+    constexpr short kThirdBeat = 960;
+    struct Row {
+        const char* what;
+        DocumentShown shown;
+    };
+    const Row rows[] = {
+        {"in the score editor", DocumentShown::Editor},
+        {"in the play-along view", DocumentShown::PlayAlong},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (doc) discard_document();
+        const std::string path =
+            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+        ASSERT_EQ(load_document(path.c_str(), r.shown), 1);
+        ASSERT_TRUE(arranged_from_styles(doc));
+        const int32_t start = column_start(kMeasure), third = start + kThirdBeat, end = column_start(kMeasure + 1);
+        const std::vector<int> d7 = band_pitch_classes(start, end);
+        ASSERT_FALSE(d7.empty());
+        // C chosen with the chord-symbol tool over the third beat of measure 2.
+        CChord chord;
+        char name[] = "C";
+        ASSERT_EQ(chord.set_chord_name(name), 1);
+        doc->sub_doc[1].chprog->set_chord(kMeasure, kThirdBeat, &chord);
+        CMeasure* M = mesure_maitre(doc, kMeasure, 1);
+        CChordUse* use = new CChordUse;
+        use->y = -14;
+        use->offset = kThirdBeat;
+        use->x = chord_symbol_x(M, kThirdBeat, 10);
+        M->add(use);
+        ASSERT_NE(chord_symbol_hooks.chords_changed, nullptr) << "wired";
+        chord_symbol_hooks.chords_changed(kMeasure);
+
+        const std::vector<int> first_half = band_pitch_classes(start, third);
+        EXPECT_TRUE(std::includes(d7.begin(), d7.end(), first_half.begin(), first_half.end()))
+            << "the first two beats keep D7";
+        const std::vector<int> c_major = {0, 4, 7};
+        const std::vector<int> second_half = band_pitch_classes(third, end);
+        ASSERT_FALSE(second_half.empty()) << "the band plays on";
+        EXPECT_TRUE(std::includes(c_major.begin(), c_major.end(), second_half.begin(), second_half.end()))
+            << "from the third beat the band plays C";
+        EXPECT_EQ(chord_blocks()[1], "D7") << "the measure's label still names the chord it begins with";
+    }
+}

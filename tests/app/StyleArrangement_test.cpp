@@ -273,6 +273,113 @@ TEST(StyleArrangement, ANoteOffAtAMeasuresStartEndsANoteOfTheMeasureBeforeUnless
     EXPECT_EQ(as_rows(out), (std::vector<std::vector<int>>{{0, 0x90, 60, 80, 0xFF}, {0, 0x80, 60, 0, 0xFF}}));
 }
 
+TEST(StyleArrangement, AChordInsideTheMeasureMovesTheNotesFromItsBeat)
+{
+    // A 4/4 measure of a variation: a C chord held the whole measure, a bass note on each half.
+    const MidiEvent e[] = {
+        {0, {0, 0, 0, 0}},  // entry 0 unused
+        {0, {0x90, 60, 80, 0xFF}},   {0, {0x90, 64, 80, 0xFF}},   {0, {0x90, 67, 80, 0xFF}},
+        {0, {0x90, 36, 90, 0xFF}},   {960, {0x80, 36, 0, 0xFF}},  {960, {0x90, 43, 90, 0xFF}},
+        {1440, {0x80, 43, 0, 0xFF}}, {1920, {0x80, 60, 0, 0xFF}}, {1920, {0x80, 64, 0, 0xFF}},
+        {1920, {0x80, 67, 0, 0xFF}},
+    };
+    // C as written, and a G chord: C to B, E to D, C2 to G1; G stays.
+    unsigned char as_c[128], as_g[128];
+    for (int p = 0; p < 128; p++) as_c[p] = as_g[p] = (unsigned char)p;
+    as_g[60] = 59;
+    as_g[64] = 62;
+    as_g[36] = 31;
+    using Rows = std::vector<std::vector<int>>;
+    struct Case {
+        const char* what;
+        std::vector<ChordChange> changes;
+        int32_t length;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"no chord inside: the measure as before",
+         {},
+         0,
+         {{0, 0x90, 60, 80, 0xFF},
+          {0, 0x90, 64, 80, 0xFF},
+          {0, 0x90, 67, 80, 0xFF},
+          {0, 0x90, 36, 90, 0xFF},
+          {960, 0x80, 36, 0, 0xFF},
+          {960, 0x90, 43, 90, 0xFF},
+          {1440, 0x80, 43, 0, 0xFF},
+          {1919, 0x80, 60, 0, 0xFF},
+          {1919, 0x80, 64, 0, 0xFF},
+          {1919, 0x80, 67, 0, 0xFF}}},
+        {"G on the third beat: the chord held moves there, the bass ending there ends as it began",
+         {{960, as_g}},
+         0,
+         {{0, 0x90, 60, 80, 0xFF},
+          {0, 0x90, 64, 80, 0xFF},
+          {0, 0x90, 67, 80, 0xFF},
+          {0, 0x90, 36, 90, 0xFF},
+          {960, 0x80, 36, 0, 0xFF},
+          {959, 0x80, 60, 0, 0xFF},
+          {960, 0x90, 59, 80, 0xFF},
+          {959, 0x80, 64, 0, 0xFF},
+          {960, 0x90, 62, 80, 0xFF},
+          {960, 0x90, 43, 90, 0xFF},
+          {1440, 0x80, 43, 0, 0xFF},
+          {1919, 0x80, 59, 0, 0xFF},
+          {1919, 0x80, 62, 0, 0xFF},
+          {1919, 0x80, 67, 0, 0xFF}}},
+        {"G on the second beat: the bass held moves too and ends on its new pitch",
+         {{480, as_g}},
+         0,
+         {{0, 0x90, 60, 80, 0xFF},
+          {0, 0x90, 64, 80, 0xFF},
+          {0, 0x90, 67, 80, 0xFF},
+          {0, 0x90, 36, 90, 0xFF},
+          {479, 0x80, 36, 0, 0xFF},
+          {480, 0x90, 31, 90, 0xFF},
+          {479, 0x80, 60, 0, 0xFF},
+          {480, 0x90, 59, 80, 0xFF},
+          {479, 0x80, 64, 0, 0xFF},
+          {480, 0x90, 62, 80, 0xFF},
+          {960, 0x80, 31, 0, 0xFF},
+          {960, 0x90, 43, 90, 0xFF},
+          {1440, 0x80, 43, 0, 0xFF},
+          {1919, 0x80, 59, 0, 0xFF},
+          {1919, 0x80, 62, 0, 0xFF},
+          {1919, 0x80, 67, 0, 0xFF}}},
+        {"C again on the third beat: nothing is struck again",
+         {{960, as_c}},
+         0,
+         {{0, 0x90, 60, 80, 0xFF},
+          {0, 0x90, 64, 80, 0xFF},
+          {0, 0x90, 67, 80, 0xFF},
+          {0, 0x90, 36, 90, 0xFF},
+          {960, 0x80, 36, 0, 0xFF},
+          {960, 0x90, 43, 90, 0xFF},
+          {1440, 0x80, 43, 0, 0xFF},
+          {1919, 0x80, 60, 0, 0xFF},
+          {1919, 0x80, 64, 0, 0xFF},
+          {1919, 0x80, 67, 0, 0xFF}}},
+        {"a 3/4 measure: a chord on the fourth beat lies past its end",
+         {{1440, as_g}},
+         1440,
+         {{0, 0x90, 60, 80, 0xFF},
+          {0, 0x90, 64, 80, 0xFF},
+          {0, 0x90, 67, 80, 0xFF},
+          {0, 0x90, 36, 90, 0xFF},
+          {960, 0x80, 36, 0, 0xFF},
+          {960, 0x90, 43, 90, 0xFF},
+          {1439, 0x80, 43, 0, 0xFF},
+          {1439, 0x80, 60, 0, 0xFF},
+          {1439, 0x80, 64, 0, 0xFF},
+          {1439, 0x80, 67, 0, 0xFF}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<MidiEvent> out;
+        variation_measure_events(e, 10, 0, 0, 1920, 0, 1, as_c, c.changes, &out, c.length);
+        EXPECT_EQ(as_rows(out), c.rows) << c.what;
+    }
+}
+
 TEST(StyleArrangement, WindowsAndSilence)
 {
     int32_t from = 0, to = 0;
