@@ -242,11 +242,19 @@ short commande_menu_note_silence(Editeur* v, Event* e)
         begin_edit(v, m, 0x59);
         if (r) {
             if (r->point > 0) r->point--;
-        } else if (n->cid == 0) {
-            if (n->point > 0) n->point--;
         } else {
-            for (short i = 1; i <= m->total(); i++)
-                if (CNote* x = m->get_note_item(i); x && x->cid == n->cid && x->point > 0) x->point--;
+            // A recorded note plays as long as its written value now lasts.
+            const auto undot = [](CNote* x) {
+                if (x->point <= 0) return;
+                x->rec_length = recorded_length_with_dots(x->rec_length, x->rythm, x->point, (short)(x->point - 1));
+                x->point--;
+            };
+            if (n->cid == 0) {
+                undot(n);
+            } else {
+                for (short i = 1; i <= m->total(); i++)
+                    if (CNote* x = m->get_note_item(i); x && x->cid == n->cid) undot(x);
+            }
         }
         end_edit(v, m);
         return 1;

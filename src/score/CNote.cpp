@@ -1,5 +1,31 @@
 #include "score/CNote.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kWholeBreve = 0xF00;  // the ticks of value code 0
+constexpr short kShortestCode = 8;
+
+// The written length of value code `rythm` with `dots` dots, 0 outside the codes.
+int32_t dotted_length(short rythm, short dots)
+{
+    if (rythm < 0 || rythm > kShortestCode || dots < 0) return 0;
+    int32_t length = 0;
+    for (short i = 0; i <= dots && i <= kShortestCode; i++) length += (kWholeBreve >> rythm) >> i;
+    return length;
+}
+
+}  // namespace
+
+short recorded_length_with_dots(short rec_length, short rythm, short from, short to)
+{
+    const int32_t before = dotted_length(rythm, from), after = dotted_length(rythm, to);
+    if (rec_length == kNoRecordedValue || before <= 0 || after <= 0) return rec_length;
+    const int64_t scaled = (int64_t)rec_length * after / before;
+    return (short)std::clamp<int64_t>(scaled, 0, kNoRecordedValue - 1);
+}
+
 CDataObject* CNote::duplicate()
 {
     CNote* copy = new CNote(*this);

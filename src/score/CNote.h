@@ -9,6 +9,14 @@
 // a file).
 constexpr short kNoteSounding = 0x100;
 
+// A recorded value of a note that holds none (its start or its length).
+constexpr short kNoRecordedValue = 32000;
+
+// The recorded length of a note of value `rythm` (3840 >> rythm ticks) once its `from` dots
+// become `to`: the performance keeps its share of the written length, so that a dot added shows
+// and plays. kNoRecordedValue stays so.
+short recorded_length_with_dots(short rec_length, short rythm, short from, short to);
+
 class CNote : public CDataObject {
 public:
     static constexpr short KIND = KIND_NOTE;

@@ -165,10 +165,15 @@ short dispatch_editeur_point(Editeur* v, Event* e)
         c.draw_item(r, DrawNormal);
         return tool_result::Handled;
     }
+    // A recorded note keeps playing as long as its written value now lasts.
+    const auto dot_note = [p](CNote* k) {
+        k->rec_length = recorded_length_with_dots(k->rec_length, k->rythm, k->point, p);
+        k->point = p;
+        k->adjust();
+    };
     if (!n->cid) {
         c.draw_item(n, DrawErase);
-        n->point = p;
-        n->adjust();
+        dot_note(n);
         c.draw_item(n, DrawNormal);
         return tool_result::Handled;
     }
@@ -180,7 +185,7 @@ short dispatch_editeur_point(Editeur* v, Event* e)
     v->dessiner_complement_accord(m, cid);
     for (short i = 1; i <= chord.tot; i++)
         if (CMeasure* cm = shown_measure_at(chord.tabm[i]))
-            if (CNote* k = cm->get_note_item(chord.tabi[i])) k->point = p, k->adjust();
+            if (CNote* k = cm->get_note_item(chord.tabi[i])) dot_note(k);
     calcul_accord(m, &cid, staff_scale);
     v->dessiner_accord(m, cid, DrawNormal);
     return tool_result::Handled;

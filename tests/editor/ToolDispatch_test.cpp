@@ -296,9 +296,14 @@ TEST_F(NoteMenus, ValueChangesAndDots)
     // A chord note loses a dot on every dotted note of its chord.
     n->cid = n2->cid = 4;
     n->point = 1, n2->point = 2;
+    // Recorded lengths follow the dots taken: a dotted crotchet played whole plays a crotchet.
+    n->rythm = n2->rythm = 3;
+    n->rec_length = 720, n2->rec_length = 840;
     choose(n, nullptr, 13);
     EXPECT_EQ(n->point, 0);
     EXPECT_EQ(n2->point, 1);
+    EXPECT_EQ(n->rec_length, 480);
+    EXPECT_EQ(n2->rec_length, 720);
     // A value too long for the voice beeps and changes nothing, with no level.
     const short before = undo->total();
     const int beeps = beep_count;

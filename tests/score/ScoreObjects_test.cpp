@@ -4,6 +4,7 @@
 
 #include "score/CLibrary.h"
 #include "score/CMeasure.h"
+#include "score/CNote.h"
 
 namespace {
 
@@ -242,6 +243,26 @@ TEST(ScoreObjects, SymbolLocalParameters)
     s.set_local_param(6, 3);
     EXPECT_EQ(s.param.total(), 2);
     EXPECT_EQ(s.get_local_param(nullptr, 6), 3);
+}
+
+TEST(ScoreObjects, ARecordedLengthFollowsTheDotsOfItsValue)
+{
+    struct Case {
+        const char* what;
+        short rec_length, rythm, from, to, after;
+    } cases[] = {
+        {"a quarter played whole, dotted", 480, 3, 0, 1, 720},
+        {"a quarter played short, dotted", 400, 3, 0, 1, 600},
+        {"a dotted quarter, double dotted", 720, 3, 1, 2, 840},
+        {"a dotted half, undotted", 1440, 2, 1, 0, 960},
+        {"an eighth, dotted", 200, 4, 0, 1, 300},
+        {"a dot taken from no dot", 480, 3, 0, 0, 480},
+        {"none recorded stays none", kNoRecordedValue, 3, 0, 1, kNoRecordedValue},
+        {"a value code outside the codes keeps its length", 480, 12, 0, 1, 480},
+        {"a whole length past what a note holds stops short of none", 30000, 0, 0, 1, kNoRecordedValue - 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(recorded_length_with_dots(c.rec_length, c.rythm, c.from, c.to), c.after) << c.what;
 }
 
 }  // namespace

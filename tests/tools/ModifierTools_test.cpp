@@ -79,6 +79,45 @@ TEST_F(ModifierTools, ADotOnAChordNoteMakesTheChordUniform)
     EXPECT_EQ(lone->point, 0);
 }
 
+TEST_F(ModifierTools, ADotOnARecordedNoteLengthensWhatItPlays)
+{
+    // A note read from a MIDI file plays its recorded length: a dot added or taken away keeps the
+    // performance's share of the written value, so the note plays as long as it now reads.
+    struct Case {
+        const char* what;
+        short rec_length, point;
+        bool erase;
+        short point_after, rec_after;
+    } cases[] = {
+        {"a quarter played whole, dotted", 480, 0, false, 1, 720},
+        {"a quarter played short, dotted", 400, 0, false, 1, 600},
+        {"a dotted quarter, its dot erased", 720, 1, true, 0, 480},
+        {"a quarter not recorded, dotted", kNoRecordedValue, 0, false, 1, kNoRecordedValue},
+    };
+    short x = 20;
+    for (const Case& c : cases) {
+        CNote* n = score->note(2, 1, 14);
+        n->x = x;
+        x = (short)(x + 40);  // clear of the dot boxes of the notes before
+        n->rec_length = c.rec_length;
+        n->point = c.point;
+        pal->set_tool(tool::Dot, 0);
+        pal->set_erase_tool(c.erase ? 1 : 0);
+        click(2, 1, n->x + 6, n->y);
+        pal->set_erase_tool(0);
+        EXPECT_EQ(n->point, c.point_after) << c.what;
+        EXPECT_EQ(n->rec_length, c.rec_after) << c.what;
+    }
+    // Every note of a chord follows, each from its own recorded length.
+    std::vector<CNote*> chord = score->chord(1, 1, {26, 20});
+    chord[0]->rec_length = 480;
+    chord[1]->rec_length = 240;
+    pal->set_tool(tool::Dot, 0);
+    dot_on(chord[0]);
+    EXPECT_EQ(chord[0]->rec_length, 720);
+    EXPECT_EQ(chord[1]->rec_length, 360);
+}
+
 TEST_F(ModifierTools, DotsAreBoundedAndTakeTheirRoomOnNotesAndRests)
 {
     CNote* n = score->note(1, 1, 14, 8);  // a 128th: no dot
