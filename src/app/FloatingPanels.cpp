@@ -624,14 +624,15 @@ void give_soloists(short patch)
 {
     cur_patch = patch;
     envoyer_patch(patch, -1);
-    if (Brindlecot* v = play_view()) v->soloist_patch = patch;
+    if (view) view->soloist_patch = patch;
 }
 
 void soloists_take_panels_again()
 {
+    // In the score editor too the soloists take the instrument the panel shows again.
+    if (view && view->soloist_patch) envoyer_patch(view->soloist_patch, -1);
     Brindlecot* v = play_view();
     if (!v) return;
-    if (v->soloist_patch) envoyer_patch(v->soloist_patch, -1);
     send_all_again(v->controls);
     maj_controls(v->controls, v->play.psol, v->portee_metronome, v->band_column(), &v->play.band);
 }

@@ -111,8 +111,8 @@ void change_instru_panneau(short category, short from_assistant);
 // its bank and program go to every soloist, and they take it again after each play of the score.
 void give_soloists(short patch);
 // A play of the score has ended and left the soloists with the score's own set-up: they take the
-// instrument they were given again at once, and every controller value the panels sent goes out
-// again at the next controller pass, made now (nothing without the play-along view).
+// instrument they were given again at once, in either view, and every controller value the
+// panels sent goes out again at the next controller pass, made now (only in the play-along view).
 void soloists_take_panels_again();
 // The canvas assistant's tempo slider: the effects panel's slider, the clock and the document
 // (marked changed) take the tempo.

@@ -135,7 +135,7 @@ void own_instruments()
     }
     cur_patch = soloist_shown_patch(doc->ins, doc->tot_ins, cur_patch);
     fill_instru_panneau(cur_patch);
-    if (Brindlecot* v = play_along_view()) v->soloist_patch = 0;
+    if (view) view->soloist_patch = 0;
 }
 
 void show_page(short page)

@@ -260,9 +260,6 @@ public:
     short accomp = 0;
     short fir_mes = 1, las_mes = 1;
     LiveControls controls;  // the pending and sent controller values
-    // The instrument the soloists were given on the instruments panel or by a function key, 0
-    // while they play the score's own (as after F9); they take it again after a play of the score.
-    short soloist_patch = 0;
     // What the controller pass on the timer thread sends to: published by the program's thread
     // whenever the document's instruments, their band's volumes at the column in play,
     // parameters 15 and 16 or the metronome's floor change.

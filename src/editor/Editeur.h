@@ -190,6 +190,10 @@ public:
     CPopup* lin_pag_pop = nullptr;  // item 13
     CCheck* justi_check = nullptr;  // item 12
     short voice = 0;  // 0 all voices, 1-8 that voice
+    // The instrument the soloists were given on the instruments panel or by a function key, 0
+    // while they play the score's own (as after F9); they take it again after a play of the score,
+    // in either view.
+    short soloist_patch = 0;
     float scalex = 1.0f, scaley = 1.0f;
     short moving = 0;
     short move_position_x = 0, move_position_y = 0;

@@ -823,6 +823,38 @@ TEST_F(PlayAlongInstruments, AfterAPlayOfTheScoreTheSoloistsTakeThePanelsInstrum
     mpr = nullptr;
 }
 
+// The same score in the score editor: the soloists given the flute, as a choice on the instruments
+// panel gives it, play the score's own piano while the score plays, and the flute again once the
+// play ends, as the panel still shows.
+TEST_F(PlayAlongInstruments, InTheScoreEditorTooTheSoloistsTakeThePanelsInstrumentAgainAfterAPlay)
+{
+    ASSERT_EQ(load_document(score_path().c_str(), DocumentShown::Editor), 1);
+    v = nullptr;
+    ASSERT_EQ(play_along_view(), nullptr) << "the score editor";
+    const auto manager = std::make_unique<CPlayRecordManager>();
+    mpr = manager.get();
+    mpr->compter = 0;
+    give_soloists(kFlute);
+    ASSERT_EQ(cur_patch, kFlute);
+    midi->run();
+    out.clear();
+    mpr->start_playing(1);
+    ASSERT_NE(mpr->get_play_but(), 0) << "the score plays";
+    send_all_queued();
+    mpr->stop_playing();
+    send_all_queued();
+    const std::vector<platform::MidiLoggedMessage> log = out.log();
+    long set_up = -1;
+    for (size_t k = 0; k < log.size(); k++)
+        if (log[k].bytes[0] == 0xC0 && log[k].bytes[1] == 0) set_up = (long)k;
+    ASSERT_GE(set_up, 0) << "the play set the score's instrument up";
+    bool flute = false;
+    for (size_t k = (size_t)set_up + 1; k < log.size(); k++)
+        if (log[k].bytes[0] == 0xC0) flute = log[k].bytes[1] == kFlute - 1;
+    EXPECT_TRUE(flute) << "the flute again after the play";
+    mpr = nullptr;
+}
+
 // The soloists given another instrument, the score closed and opened again: the instruments
 // panel shows the score's own instrument, which the opening set up, and a play of the score
 // gives them no other.
