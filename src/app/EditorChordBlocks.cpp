@@ -178,7 +178,8 @@ void editor_follows_chord_symbols(Editeur* e, short column)
         band_follows_chords_inside(column, &styles);
         return;
     }
-    band_follows_chord_blocks(e, first, last, &styles);
+    // From the column itself: a chord on a later beat of it plays from there.
+    band_follows_chord_blocks(e, std::min(column, first), last, &styles);
 }
 
 void follow_transposed_music_in_view(short first, short last)

@@ -776,7 +776,8 @@ short Brindlecot::follow_chord_symbols(short from)
         return 1;
     }
     const std::vector<std::string> styles = document_styles(doc);
-    return arrange(first, 1000, last, &styles);
+    // From the measure itself: a chord on a later beat of it plays from there.
+    return arrange(from >= 1 ? std::min(from, first) : first, 1000, last, &styles);
 }
 
 short Brindlecot::follow_transposed_music(short first, short last)

@@ -239,10 +239,13 @@ TEST_F(EditorChordBlocks, AChordChosenOnTheThirdBeatIsPlayedByTheBandFromThatBea
     struct Row {
         const char* what;
         DocumentShown shown;
+        bool next_without_chord;
     };
     const Row rows[] = {
-        {"in the score editor", DocumentShown::Editor},
-        {"in the play-along view", DocumentShown::PlayAlong},
+        {"in the score editor", DocumentShown::Editor, false},
+        {"in the play-along view", DocumentShown::PlayAlong, false},
+        {"in the score editor, measure 3 without a chord", DocumentShown::Editor, true},
+        {"in the play-along view, measure 3 without a chord", DocumentShown::PlayAlong, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -250,6 +253,12 @@ TEST_F(EditorChordBlocks, AChordChosenOnTheThirdBeatIsPlayedByTheBandFromThatBea
         const std::string path =
             std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
         ASSERT_EQ(load_document(path.c_str(), r.shown), 1);
+        if (r.next_without_chord) {
+            // Measure 3 without a chord of its own: the chord of the third beat goes on there, and
+            // measure 3 takes a label naming it.
+            erase_chord_block_as_the_text_tool(kMeasure + 1);
+            ASSERT_EQ(chord_blocks()[kMeasure], "");
+        }
         ASSERT_TRUE(arranged_from_styles(doc));
         const int32_t start = column_start(kMeasure), third = start + kThirdBeat, end = column_start(kMeasure + 1);
         const std::vector<int> d7 = band_pitch_classes(start, end);
@@ -276,6 +285,9 @@ TEST_F(EditorChordBlocks, AChordChosenOnTheThirdBeatIsPlayedByTheBandFromThatBea
         ASSERT_FALSE(second_half.empty()) << "the band plays on";
         EXPECT_TRUE(std::includes(c_major.begin(), c_major.end(), second_half.begin(), second_half.end()))
             << "from the third beat the band plays C";
-        EXPECT_EQ(chord_blocks()[1], "D7") << "the measure's label still names the chord it begins with";
+        EXPECT_EQ(chord_blocks()[kMeasure - 1], "D7") << "the measure's label still names the chord it begins with";
+        if (r.next_without_chord) {
+            EXPECT_EQ(chord_blocks()[kMeasure], "C") << "the next measure's label names C";
+        }
     }
 }
