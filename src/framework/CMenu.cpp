@@ -241,7 +241,7 @@ void CMenu::remove_item(short id)
     find_menu_item(hmenu, id, 1, &pos);
 }
 
-short CMenu::track_popup(CPanel* panel, short x, short y, short right_button)
+short CMenu::track_popup(CPanel* panel, short x, short y, short /*right_button*/)
 {
     if (!panel) return 0;
     panel->local_to_global(&x, &y);
@@ -251,7 +251,9 @@ short CMenu::track_popup(CPanel* panel, short x, short y, short right_button)
         const auto* next = reinterpret_cast<const ScriptEvent*>(script.events.get(script.cur));
         if (next) play_menu(static_cast<short>(next->param[1]), window);
     }
-    return platform::track_popup_menu(hmenu, window, {x, y}, right_button != 0) ? 1 : 0;
+    // A right press opens it at the same corner as a left one: its top-left at the point.
+    constexpr bool kRightAligned = false;
+    return platform::track_popup_menu(hmenu, window, {x, y}, kRightAligned) ? 1 : 0;
 }
 
 short CMenu::play_menu(short id, platform::WindowId hwnd)

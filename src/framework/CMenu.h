@@ -53,7 +53,9 @@ public:
 
     // Shows the menu as a context menu at the panel's client point, for the panel's window;
     // the choice arrives there as a menu command. While a script plays, the script's next
-    // choice is queued for automatic selection first. 1 when the menu opened.
+    // choice is queued for automatic selection first. 1 when the menu opened. The menu opens
+    // to the right of and below the point, whichever button opened it (`right_button` says the
+    // right one did; any button chooses in it).
     short track_popup(CPanel* panel, short x, short y, short right_button);
     // Opens on screen the way to the item with command `id`: for the main window's bar
     // (hwnd 0) the pointer slides to the title and clicks it; for a context menu of window

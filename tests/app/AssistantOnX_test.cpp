@@ -423,10 +423,10 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     ASSERT_TRUE(menu_opens([&] { right_click(server.display(), top_window(), staff_x + 300, staff_y + 50); }))
         << "the menu shows";
     const ScreenShot menu = take_screenshot(server.display(), png("theme_menu"));
-    // The menu stands left of the pointer, its one entry just below it.
+    // The menu stands right of the pointer, its one entry just below it.
     // The bank, 440 x 400, centred on the 1024 x 768 screen, with its OK button.
     const int bank_x = (1024 - 440) / 2, bank_y = (768 - 400) / 2 + kTitleBar;
-    click_at(staff_x + 300 - 40, staff_y + 50 + 12);
+    click_at(staff_x + 300 + 40, staff_y + 50 + 12);
     ASSERT_TRUE(wait_for([&] {
         const ScreenShot bank = take_screenshot(server.display(), png("bank"));
         return bank.at(bank_x + 250, bank_y + 352) != empty.at(bank_x + 250, bank_y + 352);

@@ -75,8 +75,9 @@ constexpr At kPointerTool{718, 102}, kTextTool{743, 129}, kChordSymbolTool{768, 
 // and the palette's tuplet and note-head tools.
 constexpr At kWholeNoteTool{718, 291}, kTupletTool{768, 264}, kNoteHeadTool{768, 345};
 // The "Voix" palette's title bar and its empty cell, and the items of the menu a right click on
-// the palette shows: the first ("Nouvel outil...") and the palette's properties.
-constexpr At kVoiceTitle{920, 592}, kEmptyVoiceCell{965, 668}, kNewToolItem{803, 646}, kPalettePropertiesItem{803, 731};
+// the palette shows (right of the pointer, pushed back onto the screen): the first ("Nouvel
+// outil...") and the palette's properties.
+constexpr At kVoiceTitle{920, 592}, kEmptyVoiceCell{965, 668}, kNewToolItem{900, 646}, kPalettePropertiesItem{900, 731};
 // The buttons of a tool's properties, which "Nouvel outil..." opens on the new tool, and the name
 // the new tool is given.
 constexpr const char* kNewToolName = "Nouvel outil";
@@ -85,9 +86,9 @@ constexpr At kToolPropertiesOk{554, 523}, kToolPropertiesCancel{662, 523};
 constexpr At kWholeNoteHead{175, 105};
 // The "Nuances" palette's mf, and the middle of its word once put on the whole note (under the staff).
 constexpr At kMfTool{916, 346}, kMfOnTheNote{172, 136};
-// The first item of the menu a right click on the whole note shows (left of the pointer): the
+// The first item of the menu a right click on the whole note shows (right of the pointer): the
 // note's play parameters.
-constexpr At kPlayParametersItem{100, 117};
+constexpr At kPlayParametersItem{250, 117};
 // The bass clef's picture in the clef chooser; the key dialog's arrow towards the flats.
 constexpr At kBassClefPicture{438, 329}, kTowardsTheFlats{505, 314};
 // The document's title bar: a click there makes the frame active without touching the score.
@@ -213,7 +214,7 @@ const DialogCase kToolDialogs[] = {
 // nothing. The status line shows where the score was last pressed: a click with the pointer on
 // the symbol first shows it there, where the right click leaves it.
 constexpr short kAnalysedColumn = 2;  // of "Quand les saints", a whole note under its symbol
-constexpr At kAnalysedSymbol{307, 207}, kAnalysisItem{226, 219};
+constexpr At kAnalysedSymbol{307, 207}, kAnalysisItem{388, 219};
 constexpr At kStatusLine{940, 756};  // where the last press on the score is shown
 const DialogCase kAnalysisDialogs[] = {
     {"harmonic_analysis", {}, kAnalysedSymbol, kAnalysisItem, {558, 513}, {670, 513}, {}, "",
@@ -1144,8 +1145,9 @@ struct AssistantCase {
     bool from_menu;  // the menu of a right click on the score first
     At ok, cancel;
 };
-// A point of the score below the assistant, and the items of the menu its right click shows.
-constexpr At kScoreUnderTheAssistant{470, 705}, kProposeProgression{346, 694}, kHoldChord{304, 714};
+// A point of the score below the assistant, and the items of the menu its right click shows
+// right of it.
+constexpr At kScoreUnderTheAssistant{470, 705}, kProposeProgression{594, 694}, kHoldChord{636, 714};
 const AssistantCase kAssistantCases[] = {
     {"assistant_transpose", {932, 465}, false, {447, 468}, {578, 468}},
     {"assistant_hold_chord", kHoldChord, true, {536, 442}, {644, 442}},

@@ -86,7 +86,7 @@ constexpr At kAssistantTitle{300, 53};
 // where the effects panel stands) and the close box; the theme bank ("Banque de thèmes") centred
 // on the screen, over the effects panel: a line of its list, OK and Annuler.
 constexpr At kThemesButton{917, 135};
-constexpr At kThemeStaff{354, 424}, kProposeTheme{314, 436}, kThemePlay{789, 506}, kThemeClose{839, 360};
+constexpr At kThemeStaff{354, 424}, kProposeTheme{394, 436}, kThemePlay{789, 506}, kThemeClose{839, 360};
 constexpr Area kThemeWindow{50, 350, 850, 530};
 constexpr At kBankFirstLine{352, 346}, kBankOk{558, 557}, kBankCancel{666, 557};
 // The title bar of the score's window: a click there gives the score the keyboard.

@@ -127,7 +127,7 @@ TEST_F(ApplicationMenu, ContextMenuChoiceReachesThePanel)
     Rect r;
     ASSERT_TRUE(menu_item_screen_rect(palette.hwnd, context.hmenu, 1, &r));
     const Point corner = wm->client_to_screen(palette.hwnd, {20, 30});
-    EXPECT_EQ(r.right + 1, corner.x);  // aligned for the right button: left of the point
+    EXPECT_EQ(r.left - 1, corner.x);  // opened by the right button too: right of the point
     click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     ASSERT_FALSE(g_panel_events.empty());
     EXPECT_EQ(g_panel_events.back().type, EvMenuCommand);

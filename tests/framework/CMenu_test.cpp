@@ -410,7 +410,34 @@ TEST_F(MenuOnScreen, PlayMenuClicksTheTitleAndQueuesTheRest)
     EXPECT_EQ(commands(), (std::vector<int32_t>{610}));
 }
 
-// A context menu opened by a right press near the screen's lower left corner comes under the
+// A context menu opens to the right of and below the point it is shown at, whichever button
+// opened it, as far as the screen lets it.
+TEST_F(MenuOnScreen, AContextMenuOpensRightOfThePointerWhicheverButtonOpenedIt)
+{
+    CMenu context(1);
+    context.insert_item("Proposer", 0, 71, 1, 1);
+    context.insert_item("Effacer", 0, 72, 1, 2);
+    CPanel panel(nullptr);
+    panel.hwnd = frame;
+    const struct {
+        const char* name;
+        short right_button;
+    } cases[] = {{"left button", 0}, {"right button", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(context.track_popup(&panel, 300, 60, c.right_button), 1);
+        ASSERT_TRUE(menus_open());
+        const Point at = wm->client_to_screen(frame, {300, 60});
+        Rect r;
+        ASSERT_TRUE(menu_item_screen_rect(frame, context.hmenu, 0, &r));
+        EXPECT_EQ(r.left, at.x + 1) << "the menu's left edge at the pointer";
+        EXPECT_GT(r.top, at.y) << "its items below the pointer";
+        EXPECT_LT(r.top, at.y + (r.bottom - r.top)) << "the first one at the pointer";
+        close_menus();
+    }
+}
+
+// A context menu opened by a right press near the screen's lower right corner comes under the
 // pointer: the release of that press, the pointer unmoved, chooses nothing and leaves the menu
 // open; a click on an item, or a release after the pointer moved onto it, chooses it.
 TEST_F(MenuOnScreen, TheReleaseOfThePressThatOpenedAMenuUnderThePointerChoosesNothing)
@@ -420,9 +447,10 @@ TEST_F(MenuOnScreen, TheReleaseOfThePressThatOpenedAMenuUnderThePointerChoosesNo
     context.insert_item("Effacer", 0, 72, 1, 2);
     CPanel panel(nullptr);
     panel.hwnd = frame;
-    // Near the screen's lower left corner, where the menu is pushed up and right onto the screen.
+    // Near the screen's lower right corner, where the menu is pushed up and left onto the screen.
     const Point origin = wm->client_to_screen(frame, {0, 0});
-    const short x = static_cast<short>(4 - origin.x), y = static_cast<short>(wm->screen_size().y - 6 - origin.y);
+    const short x = static_cast<short>(wm->screen_size().x - 6 - origin.x),
+                y = static_cast<short>(wm->screen_size().y - 6 - origin.y);
     const Point pressed = wm->client_to_screen(frame, {x, y});
     struct Case {
         const char* name;
@@ -437,7 +465,7 @@ TEST_F(MenuOnScreen, TheReleaseOfThePressThatOpenedAMenuUnderThePointerChoosesNo
         g_commands.clear();
         wm->inject_mouse_button(ButtonRight, true, pressed);
         pump();
-        ASSERT_EQ(context.track_popup(&panel, x, y, 1), 1);  // right-aligned, pushed back on the screen
+        ASSERT_EQ(context.track_popup(&panel, x, y, 1), 1);  // pushed back up onto the screen
         ASSERT_TRUE(menus_open());
         Rect r;
         ASSERT_TRUE(menu_item_screen_rect(frame, context.hmenu, 1, &r));

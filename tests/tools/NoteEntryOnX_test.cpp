@@ -558,12 +558,12 @@ bool dialog_shown(const ScreenShot& s)
     return false;
 }
 
-// A pop-up menu's face just below and left of a point: a context menu opened by the right
-// button hangs there, its top right corner on the point (or its left edge on the screen's). The
-// face is looked at where no text stands: along the top edge and in the margin right of the items.
+// A pop-up menu's face just below and right of a point: a context menu opened by the right
+// button hangs there, its top left corner on the point. The face is looked at where no text
+// stands: along the top edge and in the margin left of the items, before any tick.
 bool popup_at(const ScreenShot& s, int x, int y)
 {
-    return s.at(x - 100, y + 2) == kMenuFace && s.at(x - 6, y + 12) == kMenuFace && s.at(x - 6, y + 40) == kMenuFace;
+    return s.at(x + 100, y + 2) == kMenuFace && s.at(x + 3, y + 12) == kMenuFace && s.at(x + 3, y + 40) == kMenuFace;
 }
 
 // Each of the staff's five lines drawn across `x0`..`x1`: the score is painted there.
