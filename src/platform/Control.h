@@ -139,6 +139,9 @@ protected:
     int32_t rows_in(const Box& box) const;
     // A press at y on the scroll bar: one entry for the arrows, a page for the trough.
     void scroller_press(const Box& box, int32_t y);
+    // The wheel turned `notches` over the entries in `box`: kWheelRows rows a notch, as far as
+    // the last page. False when the entries all fit, and nothing scrolls.
+    bool scroll_by_wheel(const Box& box, int32_t notches);
     static constexpr int32_t kBar = 16;
     std::vector<std::string> items_;
     int32_t selection_ = -1;
@@ -197,6 +200,9 @@ public:
     void set_position(int32_t position);  // kept inside the range
     int32_t position() const { return pos_; }
     bool horizontal() const { return (flags_ & CtlHorizontal) != 0; }
+    // The wheel turned `notches` (positive toward the end): a line request a notch, as a click
+    // on the arrow makes, then the end of the action.
+    void wheel(int32_t notches);
     // Where the parts lie along the bar (pixels from its start): arrows of `arrow()` pixels at
     // both ends, the thumb from thumb_start() over thumb_length().
     int32_t length() const;

@@ -1,5 +1,6 @@
 #include "platform/Control.h"
 #include "platform/MenuColours.h"
+#include "platform/WheelScroll.h"
 #include "platform/WindowPaint.h"
 
 #include "platform/WindowManager.h"
@@ -128,6 +129,15 @@ void ListControl::scroller_press(const Box& box, int32_t y)
     redraw();
 }
 
+bool ListControl::scroll_by_wheel(const Box& box, int32_t notches)
+{
+    const int32_t last = std::max(0, count() - rows_in(box));
+    if (last == 0) return false;
+    top_ = std::max(0, std::min(top_ + notches * kWheelRows, last));
+    redraw();
+    return true;
+}
+
 // ---- the list box
 
 void ListControl::paint(Surface& s, int32_t w, int32_t h)
@@ -197,6 +207,9 @@ intptr_t ListControl::handle(Message& m)
         else if (m.key == KeyEnd)
             user_select(count() - 1);
         return 0;
+    case MessageKind::Wheel:
+        if (!m.flag && scroll_by_wheel({2, 2, client_width() - 2, client_height() - 2}, (int32_t)m.param1)) return 1;
+        return Control::handle(m);  // to the window it stands in
     default: return Control::handle(m);
     }
 }
@@ -311,6 +324,12 @@ intptr_t ComboControl::drop_procedure(WindowId window, Message& m)
     case MessageKind::CaptureLost:
         if (c->drop_ == window) c->close_list();
         return 0;
+    case MessageKind::Wheel: {
+        const Rect r = wm.client_rect(window);
+        if (!m.flag && c->scroll_by_wheel({1, 1, r.right - 1, r.bottom - 1}, (int32_t)m.param1))
+            wm.invalidate(window, nullptr, false);
+        return 1;  // the open list keeps the turn: what stands under it stays still
+    }
     default: return default_window_proc(window, m);
     }
 }

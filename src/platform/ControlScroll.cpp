@@ -3,6 +3,7 @@
 #include "platform/WindowManager.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace platform {
 
@@ -64,6 +65,13 @@ void ScrollControl::paint(Surface& s, int32_t w, int32_t h)
         s.fill(t, kButtonFace);
         bevel(s, t, false);
     }
+}
+
+void ScrollControl::wheel(int32_t notches)
+{
+    constexpr int32_t kLineUp = 0, kLineDown = 1, kEndOfAction = 8;
+    for (int32_t n = 0; n < std::abs(notches); n++) request(notches < 0 ? kLineUp : kLineDown);
+    if (notches != 0) request(kEndOfAction);
 }
 
 void ScrollControl::request(int32_t what, int32_t x)

@@ -40,6 +40,9 @@ enum class MessageKind : int32_t {
     MenuIdle,  // a menu of the window is shown and waits for the user
     CancelMode,  // a modal window begins: the window's modes end (default: its open menus close)
     Quit,  // id = the exit code; get_message returns false
+    // The mouse wheel turned over the window: param1 = notches, positive toward the user (down,
+    // or right when flag is 1, a sideways turn), x, y (client coordinates), modifiers.
+    Wheel,
 };
 
 enum MouseButton : int32_t {

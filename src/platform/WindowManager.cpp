@@ -5,6 +5,7 @@
 #include "platform/MenuColours.h"
 #include "platform/Surface.h"
 #include "platform/TitleBarColours.h"
+#include "platform/WheelScroll.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -1523,7 +1524,8 @@ WindowId WindowManager::receiver(const Input& input) const
     if (frame_drag_.window) return 0;
     const Aim aim = aim_mouse(input);
     if (!aim.window || !aim.client || !is_enabled(aim.window)) return 0;
-    if (input.kind == Input::Button && input.down && !capture_ && blocked_by_modal(aim.window)) return 0;
+    if ((input.kind == Input::Button && input.down) || input.kind == Input::Wheel)
+        if (!capture_ && blocked_by_modal(aim.window)) return 0;
     return aim.window;
 }
 
@@ -1533,6 +1535,7 @@ Message WindowManager::preview(const Input& input) const
     if (input.kind == Input::KeyInput) kind = input.down ? MessageKind::KeyDown : MessageKind::KeyUp;
     if (input.kind == Input::Button) kind = input.down ? MessageKind::ButtonDown : MessageKind::ButtonUp;
     if (input.kind == Input::Drop) kind = MessageKind::FilesDropped;
+    if (input.kind == Input::Wheel) kind = MessageKind::Wheel;
     Message message = make(0, kind);
     message.time = input.time;
     message.x = input.pos.x;
@@ -1543,6 +1546,8 @@ Message WindowManager::preview(const Input& input) const
     message.buttons = buttons_;
     message.modifiers = modifiers();
     message.paths = input.paths;
+    message.param1 = input.kind == Input::Wheel ? input.notches : 0;
+    message.flag = input.kind == Input::Wheel && input.sideways ? 1 : 0;
     return message;
 }
 
@@ -1743,6 +1748,17 @@ void WindowManager::inject_file_drop(Point screen_point, const std::vector<std::
     input_.push_back(in);
 }
 
+void WindowManager::inject_wheel(int32_t notches, bool sideways, Point screen_point)
+{
+    if (notches == 0) return;
+    if (screen_point.x != cursor_pos_.x || screen_point.y != cursor_pos_.y) inject_mouse_move(screen_point);
+    Input in{Input::Wheel, screen_point};
+    in.notches = notches;
+    in.sideways = sideways;
+    in.time = backend_->now_ms();
+    input_.push_back(in);
+}
+
 void WindowManager::release_all_keys()
 {
     for (int32_t k = 1; k < KeyCodeLimit; ++k)
@@ -1879,6 +1895,20 @@ bool WindowManager::cook_mouse(const Input& input, Message& message)
         return false;
     }
     if (!client || !is_enabled(target)) return false;
+    if (input.kind == Input::Wheel) {
+        // Only the window the pointer is over turns its view, not one a modal window holds off.
+        if (capture_ || blocked_by_modal(target)) return false;
+        message = make(target, MessageKind::Wheel);
+        message.time = input.time;
+        message.param1 = input.notches;
+        message.flag = input.sideways ? 1 : 0;
+        message.buttons = buttons_;
+        message.modifiers = modifiers();
+        const Point p = screen_to_client(target, input.pos);
+        message.x = p.x;
+        message.y = p.y;
+        return true;
+    }
 
     MessageKind kind = MessageKind::MouseMove;
     if (input.kind == Input::Button) kind = input.down ? MessageKind::ButtonDown : MessageKind::ButtonUp;
@@ -1933,6 +1963,7 @@ intptr_t default_window_proc(WindowId window, Message& message)
         return 0;
     }
     case MessageKind::CancelMode: cancel_menus_of(window); return 0;
+    case MessageKind::Wheel: return wheel_scroll(window, message);
     default: return 0;
     }
 }

@@ -325,6 +325,9 @@ public:
     void inject_mouse_button(MouseButton button, bool down, Point screen_point,
                              std::optional<uint32_t> server_time = std::nullopt);
     void inject_file_drop(Point screen_point, const std::vector<std::string>& paths);
+    // The wheel turned `notches` at the screen point: positive toward the user (down, or right
+    // when `sideways`).
+    void inject_wheel(int32_t notches, bool sideways, Point screen_point);
     bool key_pressed(Key key) const;  // as of the last input message taken
     int32_t modifiers() const;
     int32_t mouse_buttons() const { return buttons_; }
@@ -356,7 +359,7 @@ private:
         int64_t due;
     };
     struct Input {
-        enum Kind { KeyInput, Move, Button, Drop };
+        enum Kind { KeyInput, Move, Button, Drop, Wheel };
         Input(Kind k, Point p) : kind(k), pos(p) {}
         Kind kind;
         Point pos;
@@ -366,6 +369,8 @@ private:
         int32_t button = 0;
         int64_t time = 0;
         uint32_t server_time = 0;  // Button: the display server's time of it
+        int32_t notches = 0;  // Wheel
+        bool sideways = false;  // Wheel
         std::shared_ptr<const std::vector<std::string>> paths;
     };
     struct FrameDrag {

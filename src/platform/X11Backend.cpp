@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/InputDevices.h"
+#include "platform/WheelScroll.h"
 #include "platform/WindowManager.h"
 #include "platform/X11DropTarget.h"
 
@@ -469,6 +470,9 @@ bool X11Backend::handle_events()
             if (event.xbutton.button >= 1 && event.xbutton.button <= 3)
                 m->inject_mouse_button(buttons[event.xbutton.button], event.type == ButtonPress,
                                        {event.xbutton.x, event.xbutton.y}, server_time(event.xbutton.time));
+            else if (const WheelTurn turn = wheel_turn(event.xbutton.button, event.xbutton.state & ShiftMask);
+                     turn.notches != 0 && event.type == ButtonPress)
+                m->inject_wheel(turn.notches, turn.sideways, {event.xbutton.x, event.xbutton.y});
             break;
         }
         case MotionNotify: {

@@ -483,4 +483,82 @@ TEST_F(EditorOnX, TheScoreShowsItsPalettesAndAClickChoosesATool)
     close_program(server.display(), pid);
 }
 
+// The mouse wheel turned over the score scrolls it as its scroll bar's arrows do: down, the
+// staves climb; back up, they come back where they were. In the linear view, Shift and the
+// wheel move the measures along.
+TEST_F(EditorOnX, TheWheelOverTheScoreScrollsIt)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    // The staff lines under the menu bar, the tool bar and the page's top edge.
+    constexpr int kBelowTheBars = 100;
+    const auto staff_lines = [&](cairo_surface_t* image) {
+        std::vector<int> rows = staff_rows(image, 120);
+        rows.erase(rows.begin(), std::lower_bound(rows.begin(), rows.end(), kBelowTheBars));
+        return rows;
+    };
+    const auto rows_now = [&](const std::string& png) {
+        std::vector<int> rows;
+        if (cairo_surface_t* image = screenshot(server.display(), png)) {
+            rows = staff_lines(image);
+            cairo_surface_destroy(image);
+        }
+        return rows;
+    };
+    // Over the page, away from the palettes.
+    constexpr int kOverScoreX = 300, kOverScoreY = 400;
+    struct Turn {
+        const char* name;  // in the screenshots' names
+        const char* actions;  // xdotool's, with the pointer over the score
+        int moved;  // how the first staff line moves: -1 up, 0 back where it was first, 1 down
+    };
+    struct Case {
+        short page;
+        const char* name;
+        std::vector<Turn> turns;
+    };
+    const Case cases[] = {
+        {1, "page", {{"down", "click 5", -1}, {"up_again", "click 4", 0}}},
+        {0, "linear", {{"along_with_shift", "keydown shift click 5 keyup shift", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write_score(c.page);
+        const pid_t pid = start_program(home, server.display(), file);
+        const std::string shot = std::string(test_output_dir()) + "/editor_xvfb_wheel_" + c.name + ".png";
+        std::vector<int> first;
+        wait_until(
+            [&] {
+                first = rows_now(shot);
+                return first.size() >= 10;
+            },
+            std::chrono::milliseconds(250));
+        ASSERT_GE(first.size(), 10u) << "two staves of five lines";
+        std::string last = shot;
+        for (const Turn& t : c.turns) {
+            SCOPED_TRACE(t.name);
+            ASSERT_TRUE(pointer_at(server.display(), kOverScoreX, kOverScoreY, t.actions));
+            const std::string turned =
+                std::string(test_output_dir()) + "/editor_xvfb_wheel_" + c.name + "_" + t.name + ".png";
+            const bool moved = wait_until(
+                [&] {
+                    cairo_surface_t* now = screenshot(server.display(), turned);
+                    cairo_surface_t* before = cairo_image_surface_create_from_png(last.c_str());
+                    const bool changed = now && !same_pixels(now, before);
+                    const std::vector<int> rows = now ? staff_lines(now) : std::vector<int>{};
+                    if (now) cairo_surface_destroy(now);
+                    cairo_surface_destroy(before);
+                    if (!changed || rows.empty()) return false;
+                    return t.moved < 0 ? rows[0] < first[0] : t.moved > 0 ? rows[0] > first[0] : rows[0] == first[0];
+                },
+                std::chrono::milliseconds(250));
+            EXPECT_TRUE(moved) << "the wheel scrolled the score";
+            last = turned;
+        }
+        close_x_windows(server.display());
+        wait_program_exit(pid);
+    }
+}
+
 }  // namespace editor_on_x

@@ -2,6 +2,7 @@
 // their parent window.
 #include "platform/Control.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/WheelScroll.h"
 #include "platform/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -495,6 +496,118 @@ TEST_F(Controls, ScrollBarsAskTheirParentAndDragTheThumb)
     EXPECT_EQ(requests, (std::vector<intptr_t>{5, 4, 8}));
     EXPECT_EQ(g_told[0].id, 0x114);
     EXPECT_EQ(g_told[1].x, 100);
+}
+
+// A turn of the wheel over a window scrolls what a user sees scrolling there: the bar of the
+// window it stands in (the nearest of two, along the side turned), asked a line a notch as its
+// arrow asks; a list its own rows. Over a window that a modal one holds off, nothing moves.
+TEST_F(Controls, TheWheelScrollsTheBarOfTheWindowUnderThePointerAndTheRowsOfAList)
+{
+    wm->register_class({"Panel", default_window_proc, 0, 0xFFFFFF, Cursor::Arrow});
+    WindowOptions o;
+    o.class_name = "Panel";
+    o.parent = parent;
+    o.style = StyleChild | StyleVisible;
+    o.rect = {0, 0, 150, 280};
+    const WindowId panel = wm->create_window(o);
+    auto* upper = make<ScrollControl>(ControlKind::Scroll, 0, {160, 0, 176, 120}, 11);
+    auto* lower = make<ScrollControl>(ControlKind::Scroll, 0, {160, 130, 176, 280}, 12);
+    auto* across = make<ScrollControl>(ControlKind::Scroll, CtlHorizontal, {0, 282, 150, 298}, 13);
+    for (ScrollControl* bar : {upper, lower, across}) bar->set_range(0, 100);
+    auto* list = make<ListControl>(ControlKind::List, 0, {200, 10, 380, 110}, 14);
+    for (int i = 0; i < 30; i++) list->insert("Entrée " + std::to_string(i), -1);
+    WindowOptions d;
+    d.class_name = "Panel";
+    d.style = StyleVisible | StyleCaption;
+    d.rect = {500, 300, 700, 400};
+    const WindowId dialog = wm->create_window(d);
+    wm->show_window(dialog, false);
+
+    struct Case {
+        const char* name;
+        WindowId over;
+        Point at;  // client point of `over`
+        int32_t notches;
+        bool sideways;
+        bool modal;
+        std::vector<intptr_t> told;  // the bar's window ids and requests, in turn
+        int32_t list_top;
+    };
+    const intptr_t kUpper = 11, kLower = 12, kAcross = 13, kDown = 1, kUp = 0, kEnd = 8;
+    const Case cases[] = {
+        {"down over the panel, beside the upper bar",
+         panel,
+         {100, 40},
+         1,
+         false,
+         false,
+         {kUpper, kDown, kUpper, kEnd},
+         0},
+        {"up twice beside the lower bar",
+         panel,
+         {100, 200},
+         -2,
+         false,
+         false,
+         {kLower, kUp, kLower, kUp, kLower, kEnd},
+         0},
+        {"sideways: the bar along the bottom", panel, {100, 200}, 1, true, false, {kAcross, kDown, kAcross, kEnd}, 0},
+        {"over the bar itself", upper->window(), {8, 60}, 1, false, false, {kUpper, kDown, kUpper, kEnd}, 0},
+        {"over the list: three rows a notch", list->window(), {50, 50}, 2, false, false, {}, 6},
+        {"over the list, up past its first row", list->window(), {50, 50}, -5, false, false, {}, 0},
+        {"behind a modal window", panel, {100, 40}, 1, false, true, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_told.clear();
+        if (c.modal) {
+            wm->show_window(dialog, true);
+            wm->begin_modal(dialog);
+        }
+        wm->inject_wheel(c.notches, c.sideways, wm->client_to_screen(c.over, c.at));
+        run();
+        std::vector<intptr_t> told;
+        for (const Message& m : g_told)
+            if (m.kind == MessageKind::User) {
+                told.push_back(m.id == (c.sideways ? 0x114 : 0x115) ? wm->child_id((WindowId)m.param1) : -1);
+                told.push_back(m.param2);
+            }
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(list->top(), c.list_top);
+        if (c.modal) {
+            wm->end_modal(dialog);
+            wm->show_window(dialog, false);
+        }
+    }
+}
+
+// The X buttons of the wheel, and the bar a turn goes to.
+TEST(WheelScroll, ButtonsTurnTheWheelAndTheNearestBarTakesTheTurn)
+{
+    const struct {
+        uint32_t button;
+        bool shift;
+        int32_t notches;
+        bool sideways;
+    } buttons[] = {{1, false, 0, false}, {3, false, 0, false}, {4, false, -1, false},
+                   {5, false, 1, false}, {4, true, -1, true},  {5, true, 1, true},
+                   {6, false, -1, true}, {7, false, 1, true},  {8, false, 0, false}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE("button " + std::to_string(b.button) + (b.shift ? " with Shift" : ""));
+        const WheelTurn turn = wheel_turn(b.button, b.shift);
+        EXPECT_EQ(turn.notches, b.notches);
+        EXPECT_EQ(turn.sideways, b.sideways);
+    }
+    const std::vector<Rect> bars = {{160, 0, 176, 120}, {160, 130, 176, 280}};
+    const struct {
+        Point at;
+        int32_t bar;
+    } points[] = {{{100, 40}, 0}, {{100, 200}, 1}, {{168, 123}, 0}, {{168, 60}, 0}, {{300, 279}, 1}, {{170, 500}, 1}};
+    for (const auto& p : points) {
+        SCOPED_TRACE("at " + std::to_string(p.at.x) + ", " + std::to_string(p.at.y));
+        EXPECT_EQ(nearest_bar(bars, p.at), p.bar);
+    }
+    EXPECT_EQ(nearest_bar({}, {0, 0}), -1) << "no bar";
 }
 
 }  // namespace
