@@ -4,6 +4,7 @@
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
+#include "framework/CLabel.h"
 #include "framework/CList.h"
 #include "framework/CResFile.h"
 #include "framework/CSlider.h"
@@ -36,6 +37,9 @@ constexpr short kFollowParameterFlag = 8;
 // The program's texts about the parameters: line 1 and 2 when "Parameters.txt" cannot be
 // written.
 constexpr short kParameterTexts = 141;
+// The program's texts when a character is given to two notes of a layout: lines 1 to 3 around
+// the character and the two notes' names, line 4 what to do.
+constexpr short kKeyClashTexts = 142;
 
 struct ControlOf {
     short number;  // the parameter
@@ -86,10 +90,10 @@ bool write_file(const std::string& path, const std::string& bytes)
         path, [&bytes](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); });
 }
 
-std::string text_line(short line)
+std::string text_line(short line, short texts = kParameterTexts)
 {
     CString s;
-    gr_string("MISC", "Brindlecot.res", kParameterTexts, line, &s);
+    gr_string("MISC", "Brindlecot.res", texts, line, &s);
     return s.get() ? s.get() : "";
 }
 
@@ -328,6 +332,14 @@ short equivalent_note(short layout, char c)
     return 0;
 }
 
+KeyClash repeated_key(const char (&layout)[kKeyPositions + 1])
+{
+    for (short second = 2; second <= kKeyPositions; second++)
+        for (short first = 1; first < second && layout[second] != 0; first++)
+            if (layout[first] == layout[second]) return {first, second};
+    return {};
+}
+
 std::string keyboard_bytes()
 {
     std::string bytes = std::to_string(eqmod) + "\n";
@@ -392,16 +404,50 @@ void store_equivalents(CDialog* d)
         }
 }
 
+namespace {
+
+// The name of the note of position `k` as the dialog shows it.
+std::string note_label(CDialog* d, short k)
+{
+    CLabel* l = d->label((short)(equivalents_dialog::FirstNoteLabel + k - 1));
+    return l && l->text.get() ? l->text.get() : std::to_string(k + kFirstKeyNote - 1);
+}
+
+// The layout shown, once stored, gives no character to two notes; else the user is told which
+// and false.
+bool layout_keys_apart(CDialog* d)
+{
+    const KeyClash clash = repeated_key(eqcla[eqmod]);
+    if (!clash.first) return true;
+    const std::string key(1, eqcla[eqmod][clash.first]);
+    const std::string said = text_line(1, kKeyClashTexts) + " \xAB " + key + " \xBB " + text_line(2, kKeyClashTexts) +
+        " " + note_label(d, clash.first) + " " + text_line(3, kKeyClashTexts) + " " + note_label(d, clash.second) + ".";
+    const std::string todo = text_line(4, kKeyClashTexts);
+    if (application) application->warning(said.c_str(), todo.c_str(), "", "");
+    if (CTextedit* t = d->te((short)(equivalents_dialog::FirstField + clash.second - 1))) {
+        t->set_focus(0);  // the second field, to change
+        t->select_all();
+    }
+    return false;
+}
+
+}  // namespace
+
 short equivalents_dialog_item(CDialog* d, short item)
 {
     switch (item) {
     case equivalents_dialog::Layout:
         store_equivalents(d);
+        if (!layout_keys_apart(d)) {
+            if (CPopup* p = d->popup(equivalents_dialog::Layout)) p->set_cur(eqmod);  // it stays shown
+            return 0;
+        }
         if (CPopup* p = d->popup(equivalents_dialog::Layout)) eqmod = std::clamp<short>(p->get_cur(), 1, kKeyLayouts);
         show_equivalents(d);
         return 0;
     case equivalents_dialog::Ok:
         store_equivalents(d);
+        if (!layout_keys_apart(d)) return 0;
         write_equivalents_clavier();
         return 1;
     case equivalents_dialog::Cancel: load_equivalents_clavier(); return 1;

@@ -114,6 +114,14 @@ extern short playing_note;
 // The note of character `c` in layout `layout` (positions 1 to 36 give 53 to 88), 0 when the
 // character is in none of its positions.
 short equivalent_note(short layout, char c);
+// Two positions of a layout that hold the same character (the first two, `first` below
+// `second`): only the first would ever sound. Both 0 when each character stands once.
+struct KeyClash {
+    short first = 0;
+    short second = 0;
+};
+// The positions 1 to 36 of `layout` (byte 0 carries nothing).
+KeyClash repeated_key(const char (&layout)[kKeyPositions + 1]);
 // "Keyboard.dat"'s bytes for the tables, and the tables from them (the layout in use is held to
 // 1..5; a short file leaves what it lacks empty).
 std::string keyboard_bytes();
@@ -127,14 +135,16 @@ short write_equivalents_clavier();
 // The key-equivalents dialog.
 void edit_equivalents_clavier();
 // What the key-equivalents dialog does for item `item` (2 the layout changed, 44 OK, 45
-// Cancel); 1 when it is to close.
+// Cancel); 1 when it is to close. A layout that gives one character to two notes is neither
+// left nor kept: the user is told which, and the dialog stays on it.
 short equivalents_dialog_item(CDialog* dialog, short item);
 // Fills the 36 fields with the layout in use, and stores them into it.
 void show_equivalents(CDialog* dialog);
 void store_equivalents(CDialog* dialog);
 namespace equivalents_dialog {
 constexpr short Number = 22, Layout = 2, FirstField = 8, Ok = 44, Cancel = 45;
-}
+constexpr short FirstNoteLabel = 201;  // the name of position 1's note; 202 position 2's...
+}  // namespace equivalents_dialog
 
 // Sounds or releases the note of a character key: below 1000 a press of character `c`, from
 // 1000 the release of character `c` - 1000. One note sounds at a time; a press of a key outside

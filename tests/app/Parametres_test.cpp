@@ -258,4 +258,63 @@ TEST_F(Parametres, TheEquivalentsDialogStoresEachLayoutAndCancelForgetsTheChange
     EXPECT_EQ(eqcla[1][1], 'w');
 }
 
+// The first two positions of a layout that share a character; none when each stands once
+// (empty positions share nothing).
+TEST(KeyEquivalents, TheFirstTwoPositionsGivenTheSameCharacter)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<short, char>> keys;
+        short first, second;
+    } cases[] = {
+        {"an empty layout", {}, 0, 0},
+        {"each character once", {{1, 'q'}, {2, 's'}, {36, 'Q'}}, 0, 0},
+        {"the same letter twice", {{1, 'q'}, {13, 'q'}}, 1, 13},
+        {"the first pair found by its second position", {{5, 'a'}, {30, 'a'}, {2, 'z'}, {9, 'z'}}, 2, 9},
+        {"a letter beyond ASCII", {{3, '\xE9'}, {36, '\xE9'}}, 3, 36},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char layout[kKeyPositions + 1] = {};
+        for (const auto& [position, key] : c.keys) layout[position] = key;
+        const KeyClash clash = repeated_key(layout);
+        EXPECT_EQ(clash.first, c.first);
+        EXPECT_EQ(clash.second, c.second);
+    }
+}
+
+// A character typed for two notes is refused by OK and by a change of layout: the user is told
+// the character and both notes, the dialog stays on that layout and the file is not written;
+// once one of the two is changed, OK keeps the layout.
+TEST_F(Parametres, TheEquivalentsDialogRefusesACharacterGivenToTwoNotes)
+{
+    auto* d = new CDialog("MISC", "Brindlecot.res", equivalents_dialog::Number, default_dialog_handler, 0);
+    show_equivalents(d);
+    const struct {
+        const char* name;
+        short item;
+        short layout_chosen;  // the pop-up's choice before the item
+    } refusals[] = {{"OK", equivalents_dialog::Ok, 1}, {"another layout", equivalents_dialog::Layout, 3}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        d->te(8)->set_text("q");  // Fa3
+        d->te(20)->set_text("q");  // Fa4
+        d->popup(2)->set_cur(r.layout_chosen);
+        const short warned = application->shown.warnings;
+        EXPECT_EQ(equivalents_dialog_item(d, r.item), 0) << "the dialog stays";
+        EXPECT_EQ(application->shown.warnings, warned + 1);
+        const std::string said = application->shown.last_warning.get();
+        for (const char* part : {"\xAB q \xBB", "Fa3", "Fa4"}) EXPECT_NE(said.find(part), std::string::npos) << said;
+        EXPECT_EQ(eqmod, 1);
+        EXPECT_EQ(d->popup(2)->get_cur(), 1) << "the layout shown stays";
+        EXPECT_FALSE(std::filesystem::exists(keyboard()));
+    }
+    d->te(20)->set_text("s");
+    EXPECT_EQ(equivalents_dialog_item(d, equivalents_dialog::Ok), 1);
+    delete d;
+    EXPECT_TRUE(std::filesystem::exists(keyboard()));
+    EXPECT_EQ(eqcla[1][1], 'q');
+    EXPECT_EQ(eqcla[1][13], 's');
+}
+
 }  // namespace
