@@ -1,5 +1,6 @@
 #include "app/ChordBlockCommands.h"
 
+#include "chords/ProgressionWriting.h"
 #include "framework/CString.h"
 #include "midi/Transposition.h"
 #include "score/CChord.h"
@@ -52,10 +53,4 @@ std::string transposed_chord_name(const std::string& name, const Transposition& 
     CString out;
     chord.get_chord_name(&out);
     return shown_chord_name(out.get() ? out.get() : name);
-}
-
-std::string shown_chord_name(std::string name)
-{
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
 }

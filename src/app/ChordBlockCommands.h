@@ -32,7 +32,3 @@ Transposition transposition_of(const IntervalChoice& interval);
 // spelled from the steps; by degrees, each by the degrees of `key` keeping its own
 // alteration); the name as it is when it is not a chord.
 std::string transposed_chord_name(const std::string& name, const Transposition& t, const KeyLetters& key);
-
-// A chord's name as a chord block shows it: without the blanks that end the name of a plain
-// triad, whose type's name is empty.
-std::string shown_chord_name(std::string name);

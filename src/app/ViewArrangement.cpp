@@ -1,6 +1,7 @@
 // The play-along view's arranging members: a composition's chords and styles turned into its
 // accompaniment tracks, and the chords and styles dropped onto its measures.
 #include "app/ChordBlockCommands.h"
+#include "chords/ProgressionWriting.h"
 #include "app/FloatingPanels.h"
 #include "app/OpenDocument.h"
 #include "app/StyleArrangement.h"

@@ -4,6 +4,7 @@
 
 #include "chords/ChordProposals.h"
 #include "chords/ComposerParts.h"
+#include "chords/HarmonyGrid.h"
 #include "chords/ProgressionWriting.h"
 #include "framework/CButton.h"
 #include "framework/CList.h"
@@ -11,6 +12,8 @@
 #include "framework/ControlHandlers.h"
 #include "framework/MessageBoxes.h"
 #include "framework/UserInput.h"
+#include "score/CChord.h"
+#include "score/CChordProgression.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
@@ -38,6 +41,23 @@ bool last_block_text(Document* d, short from, int32_t colour, CString* out)
     return false;
 }
 
+// The name of the chord that the chord symbols of measure `measure` stand on (the chord in
+// force at its start, else the first one inside it), from the first extract's chord
+// progression; false when it holds none there.
+bool progression_chord_name(Document* d, short measure, std::string* out)
+{
+    CChordProgression* prog = d->sub_doc ? d->sub_doc[1].chprog : nullptr;
+    if (!prog) return false;
+    std::vector<ProgressionPlace> places;
+    for (short i = 1; i <= prog->total(); i++)
+        places.push_back({prog->get_chord_measure(i), prog->get_chord_offset(i)});
+    CChord* chord = prog->get_chord(grid_chord_of_measure(places, measure));
+    CString name;
+    if (!chord || !chord->get_chord_name(&name) || !name.get()) return false;
+    *out = shown_chord_name(name.get());
+    return !out->empty();
+}
+
 }  // namespace
 
 void CComposer::set_cur_mes(short m)
@@ -51,12 +71,25 @@ void CComposer::set_cur_mes(short m)
     composer_hooks.redraw_view();
     if (last_cur_mes == cur_mes) return;
     last_cur_mes = cur_mes;
-    if (!last_cur_mes || !had || composer_hooks.current_tool() != tool::Pointer) return;
+    // A press with the pointer on a measure of the play-along view takes the touch-play tool,
+    // which leaves no current measure, before the measure pressed comes here: under that tool
+    // the grid follows the measure all the same.
+    const short t = composer_hooks.current_tool();
+    const bool follows = t == tool::Pointer ? had : t == tool::TouchPlay;
+    if (!last_cur_mes || !follows) return;
     CString text;
+    std::string symbols_chord;
     if (last_block_text(d, last_cur_mes, kChordBlock, &text)) {
         activer_accord(text.get());
         if (cur_chord) construire_gamme(cur_chord);
+    } else if (progression_chord_name(d, last_cur_mes, &symbols_chord)) {
+        // No chord block yet (no style written): the grid follows the chord symbols, so that
+        // "Écrire dans la mesure" writes the measure's own chord back, not the last one clicked.
+        activer_accord(symbols_chord.c_str());
+        if (cur_chord) construire_gamme(cur_chord);
     }
+    // Under touch play the band has the sound: the variations are not chosen from here.
+    if (t != tool::Pointer) return;
     CPopup* destination = popup(kDestinationPopup);
     if (destination && destination->get_cur() == 3) return;
     if (last_block_text(d, last_cur_mes, kStyleBlock, &text)) {

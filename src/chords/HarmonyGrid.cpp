@@ -216,6 +216,20 @@ short find_chord_cell(const HarmonyGrid& grid, const std::string& name, short cu
     return 0;
 }
 
+short grid_chord_of_measure(const std::vector<ProgressionPlace>& places, short measure)
+{
+    short in_force = 0, inside = 0;
+    for (size_t i = 0; i < places.size(); i++) {
+        const ProgressionPlace& p = places[i];
+        const short number = (short)(i + 1);
+        if (p.measure < measure || (p.measure == measure && p.offset <= 0))
+            in_force = number;
+        else if (p.measure == measure && !inside)
+            inside = number;
+    }
+    return in_force ? in_force : inside;
+}
+
 ChordTake choose_chord_cell(ChordChoiceState* s, short cell, bool double_click)
 {
     if (!s->variation_playing && s->cur_chord && double_click) return ChordTake::nothing;

@@ -96,6 +96,17 @@ const char* grid_degree_numeral(short column);
 // 0 when no cell matches.
 short find_chord_cell(const HarmonyGrid& grid, const std::string& name, short cur_chord);
 
+// Where one chord of a chord progression stands: its measure and its offset in it.
+struct ProgressionPlace {
+    short measure = 0;
+    short offset = 0;
+};
+// The chord the grid takes for measure `measure` of a score whose measures hold no chord block
+// to name it (chords written with the chord-symbol tool only): the chord in force at the
+// measure's start, else the first chord written inside it. `places` holds the progression's
+// chords in time order (entry 0 for chord 1); the result is the chord's number, 0 when none.
+short grid_chord_of_measure(const std::vector<ProgressionPlace>& places, short measure);
+
 // What choosing a cell does to the current and next chord.
 struct ChordChoiceState {
     short cur_chord = 0;

@@ -7,6 +7,12 @@
 #include "score/Document.h"
 #include "score/MeasureBlocks.h"
 
+std::string shown_chord_name(std::string name)
+{
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
 std::vector<ProgressionBlock> progression_blocks(short first, const std::vector<std::string>& chords,
                                                  const std::vector<MeasureOpening>& openings)
 {

@@ -18,6 +18,10 @@ struct Document;
 constexpr int32_t kChordBlockColour = 0x0000FF;
 constexpr short kChordBlockY = -30, kChordBlockFontSize = 10;
 
+// A chord's name as a chord block shows it: without the blanks that end the name of a plain
+// triad, whose type's name is empty.
+std::string shown_chord_name(std::string name);
+
 // A chord block to write: its measure, where it stands in it, and the chord it names.
 struct ProgressionBlock {
     short measure = 0;

@@ -7,6 +7,7 @@
 #include "ShellFixture.h"
 
 #include "app/ChordBlockCommands.h"
+#include "chords/ProgressionWriting.h"
 #include "app/MenuCommands.h"
 #include "app/OpenDocument.h"
 #include "app/StyleArrangement.h"

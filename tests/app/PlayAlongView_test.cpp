@@ -46,6 +46,7 @@
 #include "score/MusicSettings.h"
 #include "app/AssistantMeasureCommands.h"
 #include "app/ChordBlockCommands.h"
+#include "chords/ProgressionWriting.h"
 #include "app/DocumentLifeCycle.h"
 #include "app/Application.h"
 #include "app/AssistantCommands.h"

@@ -40,6 +40,7 @@
 #include "score/CChordProgression.h"
 #include "score/Document.h"
 #include "score/ScoreBuilder.h"
+#include "score/ToolNumbers.h"
 #include "support/ChordNoteNames.h"
 #include "support/RedrawOracle.h"
 #include "support/PanelColours.h"
@@ -663,6 +664,72 @@ TEST_F(ComposerProgressions, WithoutTheFileNothingChangesAndTheUserIsTold)
     EXPECT_EQ(chords_of_first_staff(score, 4), (std::vector<std::string>{"", "", "", ""}));
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("Progressions.dat"), std::string::npos);
+}
+
+// A measure moved to with the pointer, or pressed with it (which takes the touch-play tool as it
+// presses), makes its chord the grid's chord: the chord block of the measure or of the nearest one before it; in a score without chord blocks yet (chords written
+// with the chord-symbol tool before any style), the chord its symbols stand on, the chord in
+// force at its start, else the first one written inside it; without any, the grid stays. So
+// "Écrire dans la mesure" writes the measure's own chord back rather than the one last clicked.
+TEST_F(ComposerProgressions, TheGridTakesTheChordOfTheMeasureThePointerMovesTo)
+{
+    struct Chord {
+        short measure, offset;
+        const char* name;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Chord> symbols;  // the chord progression the symbols show
+        std::vector<std::pair<short, const char*>> blocks;  // chord blocks: measure, name
+        short to;  // the measure the pointer moves to from measure 1
+        const char* grid;  // the grid's chord afterwards ("" = as it was)
+        short tool = tool::Pointer;  // the tool then (a press with the pointer takes touch play)
+        short from = 1;  // the current measure before (0: none, as when the assistant opens)
+    };
+    const Case cases[] = {
+        {"a symbol on the measure's first beat", {{3, 0, "G"}}, {}, 3, "G"},
+        {"a symbol of an earlier measure still in force", {{2, 0, "Em"}}, {}, 4, "Em"},
+        {"the chord in force at the start, not the one on beat 2", {{2, 0, "Em"}, {3, 480, "F"}}, {}, 3, "Em"},
+        {"only a chord on beat 2: that one", {{3, 480, "Am"}}, {}, 3, "Am"},
+        {"no chord at all: the grid stays", {}, {}, 3, ""},
+        {"a chord only after the measure: the grid stays", {{4, 0, "F"}}, {}, 3, ""},
+        {"a chord block names the chord, whatever the symbols", {{3, 0, "G"}}, {{2, "Dm"}}, 3, "Dm"},
+        {"touch play, taken by the press: a chord block", {}, {{3, "Am"}}, 3, "Am", tool::TouchPlay},
+        {"touch play, taken by the press: the symbols", {{3, 0, "G"}}, {}, 3, "G", tool::TouchPlay},
+        {"another tool: the grid stays", {{3, 0, "G"}}, {{3, "Am"}}, 3, "", tool::Eraser},
+        {"the measure the assistant opens on: the grid stays", {{1, 0, "F"}}, {}, 1, "", tool::Pointer, 0},
+    };
+    const ComposerHooks saved = composer_hooks;
+    static short current = tool::Pointer;
+    composer_hooks.current_tool = []() -> short { return current; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        current = c.tool;
+        ScoreBuilder score(1, 5);
+        CChordProgression* prog = score.d->sub_doc[1].chprog;
+        ASSERT_NE(prog, nullptr);
+        for (const Chord& s : c.symbols) {
+            CChord chord;
+            std::string name = s.name;
+            ASSERT_TRUE(chord.set_chord_name(name.data()));
+            prog->set_chord(s.measure, s.offset, &chord);
+        }
+        for (const auto& [measure, name] : c.blocks) {
+            auto* b = new CTextBloc;
+            b->color = 0x0000FF;
+            b->text.set(name);
+            score.measure(measure, 1)->add(b);
+        }
+        new CComposer(kComposerFreeDialog);
+        const std::string before = composer->grid().cell_name(composer->current_chord());
+        composer->set_cur_mes(c.from);
+        if (c.tool == tool::TouchPlay) composer->set_cur_mes(0);  // as the tool taken by the press does
+        composer->set_cur_mes(c.to);
+        EXPECT_EQ(composer->grid().cell_name(composer->current_chord()), *c.grid ? std::string(c.grid) : before);
+        delete composer;
+        composer = nullptr;
+    }
+    composer_hooks = saved;
 }
 
 TEST_F(ComposerProgressions, TheProposalsMarkTheCellsForTheCurrentMeasure)

@@ -194,6 +194,30 @@ TEST(ActivateChord, CaseTrailingBlanksAndTheKeyPreference)
     for (const Case& c : cases) EXPECT_EQ(find_chord_cell(g, c.name, c.cur), c.cell) << c.name << " from " << c.cur;
 }
 
+// The chord a measure without a chord block gives the grid: the chord in force at its start
+// (the last one at or before its first beat), else the first one written inside it, else none.
+TEST(GridChordOfMeasure, InForceAtTheStartElseTheFirstInside)
+{
+    const struct {
+        std::vector<ProgressionPlace> places;
+        short measure, chord;
+    } cases[] = {
+        {{}, 1, 0},
+        {{{1, 0}}, 1, 1},
+        {{{1, 0}}, 5, 1},
+        {{{1, 0}, {3, 0}}, 2, 1},
+        {{{1, 0}, {3, 0}}, 3, 2},
+        {{{1, 0}, {2, 480}}, 2, 1},
+        {{{2, 480}, {2, 960}}, 2, 1},
+        {{{2, 480}}, 1, 0},
+        {{{2, 480}}, 3, 1},
+        {{{4, 0}}, 3, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(grid_chord_of_measure(c.places, c.measure), c.chord)
+            << "measure " << c.measure << ", " << c.places.size() << " chords";
+}
+
 TEST(ChooseChord, ClicksWhilePlayingAndIdle)
 {
     struct Case {
