@@ -6,6 +6,7 @@
 
 #include "editor/Editeur.h"
 #include "editor/ItemHitTest.h"
+#include "editor/PastedEvents.h"
 #include "editor/PastedPitches.h"
 #include "editor/View.h"
 #include "framework/CApplication.h"
@@ -221,23 +222,13 @@ void View::coller(CUndoManager* undo, short last_staff)
         if (undo) undo->add_obj((void**)&doc->piste[p], 6, 0, 0);
         effacer_piste_entre(p, sel_first_m, last_column, 1, 1);
         // Only the events of the columns that fit are pasted; the end of each pasted note goes
-        // with it. A full track says so and takes no more.
-        Piste* copy = sm.piste[r];
-        short playing[16][128] = {};
-        for (short i = 1; copy && i <= copy->tot; i++) {
-            const MidiEvent& e = copy->event[i];
-            const short ch = e.buf[0] & 0x0F, key = e.buf[1] & 0x7F;
-            const bool midi = e.buf[3] == 0xFF;
-            if (midi && is_note_off_event(e)) {
-                if (!playing[ch][key]) continue;
-                playing[ch][key]--;
-            } else if (e.time >= span) {
-                continue;
-            } else if (midi && (e.buf[0] & 0xF0) == 0x90) {
-                playing[ch][key]++;
-            }
-            if (!send_piste(p, t0 + e.time, 3, (char*)e.buf)) break;
-        }
+        // with it. A full track says so and takes no more notes, but keeps the end of every
+        // note it took.
+        std::vector<MidiEvent> copied;
+        for (short i = 1; sm.piste[r] && i <= sm.piste[r]->tot; i++) copied.push_back(sm.piste[r]->event[i]);
+        const PastedEvents pasted = events_to_paste(copied, span, send_piste_room(p));
+        for (MidiEvent e : pasted.events) send_piste(p, t0 + e.time, 3, (char*)e.buf);
+        if (!pasted.whole) tell_track_full(p);
     }
     // The music after the block keeps its clef whatever clef the block ends with.
     if (sel_first_m + w <= columns)

@@ -169,6 +169,32 @@ Piste* inserer_dans_piste(int32_t time, short length, char* bytes, Piste* piste)
     return piste;
 }
 
+namespace {
+
+constexpr short kTrackFullAt = PISTE_MAX_EVENTS - 2;  // `send_piste` refuses events from this count
+
+}  // namespace
+
+short send_piste_room(short track)
+{
+    const Piste* t = track_of(track);
+    return t && t->tot < kTrackFullAt ? static_cast<short>(kTrackFullAt - t->tot) : 0;
+}
+
+void tell_track_full(short track)
+{
+    Piste* t = track_of(track);
+    // Say once that the track is full rather than lose the performance without a word.
+    if (!t || t->full_told) return;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "La piste %d est pleine (%d \xE9v\xE9nements) : la suite n'est pas enregistr\xE9"
+                  "e.",
+                  track, t->tot);
+    application->warning(text);
+    t->full_told = 1;
+}
+
 short send_piste(short track, int32_t time, short length, char* bytes)
 {
     Piste* t = track_of(track);
@@ -177,17 +203,8 @@ short send_piste(short track, int32_t time, short length, char* bytes)
         t = grow(t, static_cast<short>(std::min<int>(t->tot + 1000, PISTE_MAX_EVENTS)));
         doc->piste[track] = t;
     }
-    if (t->tot >= PISTE_MAX_EVENTS - 2) {
-        // Say once that the track is full rather than lose the performance without a word.
-        if (!t->full_told) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "La piste %d est pleine (%d \xE9v\xE9nements) : la suite n'est pas enregistr\xE9"
-                          "e.",
-                          track, t->tot);
-            application->warning(text);
-        }
-        t->full_told = 1;
+    if (t->tot >= kTrackFullAt) {
+        tell_track_full(track);
         return 0;
     }
     unsigned char b[4] = {0xFF, 0xFF, 0xFF, 0xFF};

@@ -82,6 +82,10 @@ void detruire_piste(Piste* piste);
 
 Piste* inserer_dans_piste(int32_t time, short length, char* bytes, Piste* piste);
 short send_piste(short track, int32_t time, short length, char* bytes);
+// How many more events `send_piste` takes on that track before it is full (0 without a track).
+short send_piste_room(short track);
+// Tells the user, once for the track, that it is full and refuses what follows.
+void tell_track_full(short track);
 short is_note_on(MidiEvent* event, short pitch);
 short is_note_off(MidiEvent* event, short pitch);
 void effacer_piste_entre(short track, short first, short last, short notes, short others);

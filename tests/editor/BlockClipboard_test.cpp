@@ -358,6 +358,26 @@ TEST_F(BlockClipboard, CopyAndPasteScenarios)
                      ends.push_back({t->event[i].buf[0] & 0x0F, t->event[i].time});
              EXPECT_EQ(ends, (std::vector<std::pair<int, int32_t>>{{6, 300}, {5, 1500}}));
          }},
+        {"a track that fills up during a paste keeps the end of every note it takes",
+         [](ClipScore& s) {
+             s.copy(5, 6, 1, 1);
+             // Controller events in column 12 leave the track room for three events once the
+             // paste has taken out the two notes of columns 9 and 10: the first pasted note
+             // with its end, and the start of the second without its end.
+             constexpr short kFilledTo = 7996;
+             for (int32_t k = 0; s.d->piste[1]->tot < kFilledTo; k++) {
+                 char volume[3] = {(char)0xB0, 7, (char)(k % 128)};
+                 s.d->piste[1] = inserer_dans_piste(11 * BAR + k % BAR, 3, volume, s.d->piste[1]);
+             }
+             s.paste_at(9, 1);
+         },
+         [](ClipScore& s) {
+             EXPECT_EQ(s.times(1, 0x90, 40 + 10 + 5), (std::vector<int32_t>{4 * BAR, 8 * BAR}));
+             EXPECT_EQ(s.times(1, 0x80, 40 + 10 + 5), (std::vector<int32_t>{4 * BAR + 480, 8 * BAR + 480}));
+             for (int key = 0; key < 128; key++)
+                 EXPECT_EQ(s.times(1, 0x90, key).size(), s.times(1, 0x80, key).size())
+                     << "every note struck on the track is released: key " << key;
+         }},
         {"erasing without `all` keeps clefs, keys and times; with it keeps only chord symbols",
          [](ClipScore& s) {
              s.clef(2, 1, 2);
