@@ -6,7 +6,7 @@
 
 #include "editor/Editeur.h"
 #include "editor/ItemHitTest.h"
-#include "editor/PastedEvents.h"
+#include "editor/EventsThatFit.h"
 #include "editor/PastedPitches.h"
 #include "editor/View.h"
 #include "framework/CApplication.h"
@@ -226,7 +226,7 @@ void View::coller(CUndoManager* undo, short last_staff)
         // note it took.
         std::vector<MidiEvent> copied;
         for (short i = 1; sm.piste[r] && i <= sm.piste[r]->tot; i++) copied.push_back(sm.piste[r]->event[i]);
-        const PastedEvents pasted = events_to_paste(copied, span, send_piste_room(p));
+        const FittingEvents pasted = events_that_fit(copied, span, send_piste_room(p));
         for (MidiEvent e : pasted.events) send_piste(p, t0 + e.time, 3, (char*)e.buf);
         if (!pasted.whole) tell_track_full(p);
     }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "editor/Editeur.h"
+#include "editor/EventsThatFit.h"
 #include "editor/NoteRestMenus.h"
 #include "framework/CApplication.h"
 #include "framework/CRect.h"
@@ -841,8 +843,12 @@ void CPlayRecordManager::merge_take()
     if (d->auto_erase) effacer_piste_entre(staff, start_record, last, 1, 1);
     if (!d->piste[staff]) d->piste[staff] = creer_piste(PISTE_NEW_ROOM);
     if (take_as_written) one_stroke_a_tick(piste_record);
-    int32_t refused = take_dropped;
-    for (MidiEvent& e : piste_record) {
+    // A track that fills up takes no more notes of the take, but keeps the end of every note it
+    // took.
+    const FittingEvents fitting =
+        events_that_fit(piste_record, std::numeric_limits<int32_t>::max(), PISTE_MAX_EVENTS - d->piste[staff]->tot);
+    int32_t refused = take_dropped + static_cast<int32_t>(piste_record.size() - fitting.events.size());
+    for (MidiEvent e : fitting.events) {
         Piste* t = d->piste[staff];
         const short before = t->tot;
         d->piste[staff] = inserer_dans_piste(origin + e.time, 4, (char*)e.buf, t);

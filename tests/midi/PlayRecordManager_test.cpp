@@ -624,6 +624,56 @@ TEST_F(Play, ATakeTooLargeForTheTrackIsTold)
     EXPECT_NE(std::string(application->shown.last_warning.get()).find("pleine"), std::string::npos);
 }
 
+// A take recorded into a track that has room for only a few more events: the chord played fills
+// it, and what the track takes of the chord is released when the keys are, instead of sounding
+// on to the end of the score. The user is told what did not go in.
+TEST_F(Play, ATrackThatFillsDuringATakeKeepsTheEndOfEveryNoteItTakes)
+{
+    const struct {
+        const char* what;
+        short room;  // events the track has room for
+        int taken;  // notes of the chord the track takes
+    } cases[] = {
+        {"room for one note and the start of a second", 3, 1},
+        {"room for two notes and the start of a third", 5, 2},
+        {"room for no more than a start", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document* d = score_of(4);
+        record_on_first_staff(d, 0);
+        char volume[3] = {(char)0xB0, 7, 100};
+        while (d->piste[1]->tot < PISTE_MAX_EVENTS - c.room)
+            d->piste[1] = inserer_dans_piste(3 * 1920, 3, volume, d->piste[1]);
+        mpr->compter = 0;
+        mpr->start_recording(1);
+        ASSERT_EQ(mpr->get_rec_but(), 1);
+        const int32_t origin = mpr->offset_time_unit;
+        const int warnings = application->shown.warnings;
+        run_to(origin + 100);
+        for (int32_t on : {0x643C90, 0x644090, 0x644390}) in->inject(on);  // C, E and G struck
+        run_to(origin + 600);
+        for (int32_t off : {0x003C80, 0x004080, 0x004380}) in->inject(off);
+        run_to(origin + 1000);
+        type_key(0x20);
+        ASSERT_EQ(mpr->get_rec_but(), 0);
+        Piste* t = d->piste[1];
+        int ons = 0, offs = 0;
+        for (short i = 1; i <= t->tot; i++) {
+            const int kind = t->event[i].buf[0] & 0xF0;
+            ons += kind == 0x90 && t->event[i].buf[2] != 0;
+            offs += kind == 0x80 || (kind == 0x90 && t->event[i].buf[2] == 0);
+        }
+        EXPECT_EQ(ons, c.taken);
+        EXPECT_EQ(offs, c.taken) << "every note the track took is released";
+        EXPECT_EQ(application->shown.warnings, warnings + 1);
+        editor->destroy(1);
+        editor = nullptr;
+        vue[1] = nullptr;
+        d->vue[1] = nullptr;
+    }
+}
+
 // A recording over written notes replaces the recorded measures only when a note was played:
 // Enter pressed by mistake and the take stopped unplayed (or with the pedal alone) leaves the
 // notes of the staff and its track as they were, transcription and erasing on.

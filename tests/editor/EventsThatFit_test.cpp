@@ -1,12 +1,12 @@
-// Which events of a copied track a paste writes into a track that is filling up.
-#include "editor/PastedEvents.h"
+// Which events of a pasted block or a recorded take go into a track that is filling up.
+#include "editor/EventsThatFit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace pasted_events_test {
+namespace events_that_fit_test {
 
 MidiEvent on(int32_t time, unsigned char key)
 {
@@ -38,7 +38,7 @@ std::vector<std::string> named(const std::vector<MidiEvent>& events)
     return out;
 }
 
-TEST(PastedEvents, AFullTrackTakesNoNoteWithoutItsEnd)
+TEST(EventsThatFit, AFullTrackTakesNoNoteWithoutItsEnd)
 {
     // Two quarter notes, a chord of three held over the end of a two-beat block.
     const std::vector<MidiEvent> copy = {on(0, 60),     off(480, 60),  volume(480),  on(480, 62),
@@ -78,32 +78,46 @@ TEST(PastedEvents, AFullTrackTakesNoNoteWithoutItsEnd)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const PastedEvents got = events_to_paste(copy, c.span, c.room);
+        const FittingEvents got = events_that_fit(copy, c.span, c.room);
         EXPECT_EQ(named(got.events), c.expected);
         EXPECT_EQ(got.whole, c.whole);
         EXPECT_LE(static_cast<int>(got.events.size()), c.room);
     }
 }
 
-TEST(PastedEvents, AnEndIsPairedWithANoteOfItsOwnChannelAndKey)
+TEST(EventsThatFit, AnEndIsPairedWithANoteOfItsOwnChannelAndKey)
 {
     const struct {
         const char* what;
         std::vector<MidiEvent> copy;
+        int room;
         std::vector<std::string> expected;
     } cases[] = {
         {"an end whose note began before the block is left out",
          {off(100, 60), on(200, 60), off(300, 60)},
+         100,
          {"+60@200", "-60@300"}},
         {"an end on another channel ends nothing",
          {on(0, 60), MidiEvent{100, {0x81, 60, 0, 0xFF}}, off(200, 60)},
+         100,
          {"+60@0", "-60@200"}},
-        {"a note-on of velocity 0 is an end", {on(0, 60), MidiEvent{100, {0x90, 60, 0, 0xFF}}}, {"+60@0", "-60@100"}},
+        {"a note-on of velocity 0 is an end",
+         {on(0, 60), MidiEvent{100, {0x90, 60, 0, 0xFF}}},
+         100,
+         {"+60@0", "-60@100"}},
+        {"a note the block never ends keeps no room for an end",
+         {on(0, 60), on(100, 62), off(200, 62)},
+         3,
+         {"+60@0", "+62@100", "-62@200"}},
+        {"two strokes of a key end in the order they were struck",
+         {on(0, 60), on(100, 60), off(200, 60), off(300, 60)},
+         3,
+         {"+60@0", "-60@200"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(named(events_to_paste(c.copy, 1920, 100).events), c.expected);
+        EXPECT_EQ(named(events_that_fit(c.copy, 1920, c.room).events), c.expected);
     }
 }
 
-}  // namespace pasted_events_test
+}  // namespace events_that_fit_test
