@@ -247,16 +247,45 @@ TEST_F(StepCursor, AFullMeasureWhoseNotesHaveTheirVoiceTakesNoMoreNotesNorADot)
     }
 }
 
-// A measure that holds a whole rest alone is an empty one to the cursor: a quarter typed there
-// goes in.
-TEST_F(StepCursor, AMeasureHoldingAWholeRestAloneStillTakesANote)
+// A measure that holds a whole rest alone is an empty one to the cursor: the notes typed there go
+// in until the measure is full, the first taking the rest's place.
+TEST_F(StepCursor, AMeasureHoldingAWholeRestAloneTakesNotesUntilItIsFull)
 {
-    ASSERT_EQ(score->rest(1, 1, 1)->voice, 1);
-    score->d->curseur_x = 22;
-    const int before = beeps();
-    ASSERT_EQ(type('3'), 1);
-    EXPECT_EQ(items<CNote>(1, 1).size(), 1u);
-    EXPECT_EQ(beeps(), before);
+    const struct {
+        const char* what;
+        short voice;  // the editor's voice
+        const char* keys;
+        size_t notes;  // in the measure afterwards
+        size_t rests;
+        int beeps;
+    } cases[] = {
+        {"a quarter", 0, "3", 1, 0, 0},
+        {"four quarters", 0, "3333", 4, 0, 0},
+        {"a half and two quarters", 0, "233", 3, 0, 0},
+        {"a whole note", 0, "1", 1, 0, 0},
+        {"five quarters: the fifth has no room", 0, "33333", 4, 0, 1},
+        {"four quarters in voice 1", 1, "3333", 4, 0, 0},
+        {"four quarters in voice 2 beside the rest of voice 1", 2, "3333", 4, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMeasure* m = at_measure(1, 1);
+        for (short i = m->total(); i >= 1; i--)
+            if (CDataObject* o = m->get_item(i); object_as<CNote>(o) || object_as<CRest>(o)) {
+                m->remove(i);
+                delete o;
+            }
+        ASSERT_EQ(score->rest(1, 1, 1)->voice, 1);
+        score->d->curseur_ma = 1;
+        score->d->curseur_x = 22;
+        editor->voice = c.voice;
+        const int before = beeps();
+        for (const char* k = c.keys; *k; k++) ASSERT_EQ(type(*k), 1);
+        EXPECT_EQ(items<CNote>(1, 1).size(), c.notes);
+        EXPECT_EQ(items<CRest>(1, 1).size(), c.rests) << "the whole rest gives way to the notes of its line";
+        EXPECT_EQ(beeps(), before + c.beeps);
+    }
+    editor->voice = 0;
 }
 
 // The tool chosen before the cursor was switched on (the key-signature tool after its dialog,
