@@ -30,6 +30,7 @@
 #include "tools/ScoreDispatchAccidentals.h"
 #include "tools/ScoreDispatchMiscellaneous.h"
 #include "tools/ToolContext.h"
+#include "tools/WholeRest.h"
 
 // ---- Decisions ----
 
@@ -344,16 +345,6 @@ std::vector<LineItem> line_items(CMeasure* m)
     return items;
 }
 
-// Takes the rests of the line of `voice` out of measure m.
-void take_out_rests(CMeasure* m, short voice)
-{
-    for (short i = m->total(); i >= 1; i--)
-        if (CRest* r = m->get_rest_item(i); r && in_line(r->voice, voice)) {
-            m->remove(i);
-            delete r;
-        }
-}
-
 // Whether one more dot on the note or rest fits its line; a dot that has no room beeps.
 bool dot_fits(const CursorPlace& at, const CNote* n, const CRest* r)
 {
@@ -459,7 +450,7 @@ short enter_note(Editeur* v, short digit)
     // A measure that held its whole rest alone was empty to the cursor: the rest gives way to the
     // first note typed into its line, and leaves the measure's room to the notes that follow it.
     // A note of another voice leaves it standing for its own line.
-    if (at.m->one_pause_measure()) take_out_rests(at.m, n->voice);
+    if (CRest* rest = lone_whole_rest(at.m, n->voice)) take_out_rest(at.m, rest);
     at.m->change_mes_flags(0, 0x63);
     at.m->insert(n, 1);
     d->modif = 1;

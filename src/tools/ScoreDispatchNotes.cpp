@@ -11,6 +11,7 @@
 #include "score/ScoreItems.h"
 #include "score/ToolNumbers.h"
 #include "tools/NoteToolParts.h"
+#include "tools/WholeRest.h"
 
 namespace {
 
@@ -129,6 +130,19 @@ bool find_room(CMeasure* m, CNote* n)
     return false;
 }
 
+// Whether note n finds room in measure m once `rest` (an item of m, or null) is taken out; m is
+// left as it was.
+bool find_room_without(CMeasure* m, CNote* n, CRest* rest)
+{
+    short at = 0;
+    for (short i = 1; rest && i <= m->total() && !at; i++)
+        if (m->get_item(i) == rest) at = i;
+    if (at) m->remove(at);
+    const bool room = find_room(m, n);
+    if (at) m->insert(rest, at);
+    return room;
+}
+
 CNote* new_note(const ToolContext& c)
 {
     Editeur* v = c.v;
@@ -205,13 +219,16 @@ short enter_note(ToolContext& c)
     CMeasure* m = c.at.m;
     Editeur* v = c.v;
     CNote* n = new_note(c);
-    if (!find_room(m, n)) {
+    // A whole rest alone in the note's line gives way to it: the room is looked for without it.
+    CRest* rest = lone_whole_rest(m, n->voice);
+    if (!find_room_without(m, n, rest)) {
         delete n;
         beep();
         ToolContext::untouch();  // nothing changed
         return tool_result::Handled;
     }
     c.record(note_undo::Entered);
+    if (rest) take_out_rest(m, rest);
     const short voice_flag = v->voice ? measure_flag::ExplicitVoice : 0;
     m->change_mes_flags(voice_flag,
                         (short)(measure_flag::MidiCurrent | measure_flag::TiesChecked |

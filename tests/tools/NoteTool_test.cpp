@@ -100,6 +100,43 @@ TEST_F(NoteTool, AFullVoiceBeepsAndEntersNothingATupletMakesRoom)
     EXPECT_EQ(items<CNote>(2, 1).size(), 2u);
 }
 
+// A whole rest alone in its measure gives way to the first note pressed into its line, whatever
+// voice the view writes in, and the notes that follow find the measure's room; a note of another
+// voice leaves it standing for its own line.
+TEST_F(NoteTool, AWholeRestAloneGivesWayToTheNotesPressedIntoItsLine)
+{
+    const struct {
+        const char* what;
+        short voice;  // the view's voice
+        int presses;  // quarters pressed along the measure
+        size_t notes, rests;
+        int beeps;
+    } cases[] = {
+        {"a quarter in any voice", 0, 1, 1, 0, 0},
+        {"four quarters in voice 1", 1, 4, 4, 0, 0},
+        {"a fifth quarter in voice 1 has no room", 1, 5, 4, 0, 1},
+        {"four quarters in voice 2 beside the rest of voice 1", 2, 4, 4, 1, 0},
+    };
+    pal->set_tool(tool::Quarter, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMeasure* m = at_measure(1, 1);
+        for (short i = m->total(); i >= 1; i--)
+            if (CDataObject* o = m->get_item(i); object_as<CNote>(o) || object_as<CRest>(o)) {
+                m->remove(i);
+                delete o;
+            }
+        ASSERT_EQ(score->rest(1, 1, 1)->voice, 1);
+        editor->voice = c.voice;
+        const int before = beeps();
+        for (int k = 0; k < c.presses; k++) click(1, 1, 6 + 16 * k, 2);
+        EXPECT_EQ(items<CNote>(1, 1).size(), c.notes);
+        EXPECT_EQ(items<CRest>(1, 1).size(), c.rests);
+        EXPECT_EQ(beeps(), before + c.beeps);
+    }
+    editor->voice = 0;
+}
+
 TEST_F(NoteTool, DraggingMovesByWholeStepsAndStopsInsideTheMeasure)
 {
     CNote* n = score->note(1, 1, 14);
