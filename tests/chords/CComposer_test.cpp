@@ -42,6 +42,7 @@
 #include "score/ScoreBuilder.h"
 #include "score/ToolNumbers.h"
 #include "support/ChordNoteNames.h"
+#include "support/ShippedMisc.h"
 #include "support/RedrawOracle.h"
 #include "support/PanelColours.h"
 #include "chords/ExportedTheme.h"
@@ -97,13 +98,10 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        const fs::path built = fs::path(build_data_dir()) / "misc";
         const fs::path misc = fs::path(tree.path()) / "misc";
+        stand_in_shipped_misc(misc, {"Styles", "Harmony"});
         fs::create_directories(misc / "Styles");
         fs::create_directories(misc / "Harmony");
-        for (const auto& e : fs::directory_iterator(built))
-            if (e.path().filename() != "Styles" && e.path().filename() != "Harmony")
-                fs::create_symlink(e.path(), misc / e.path().filename());
         styles = (misc / "Styles").string();
         grids = (misc / "Harmony").string();
         write_style(styles, "Styles Vari\xc3\xa9t\xc3\xa9s", 48);

@@ -29,6 +29,7 @@
 #include "score/MusicClasses.h"
 #include "support/ChordNoteNames.h"
 #include "support/CommandOutput.h"
+#include "support/ShippedMisc.h"
 
 namespace fs = std::filesystem;
 
@@ -91,11 +92,8 @@ protected:
 #endif
         AppFixture::SetUp();
         // The program folder of the build, with MIDI settings of the test's own.
-        const fs::path built = fs::path(build_data_dir()) / "misc";
         const fs::path misc = fs::path(tree.path()) / "misc";
-        fs::create_directories(misc);
-        for (const auto& e : fs::directory_iterator(built))
-            if (e.path().filename() != "MIDIWIN.PFR") fs::create_symlink(e.path(), misc / e.path().filename());
+        stand_in_shipped_misc(misc, {"MIDIWIN.PFR"});
         std::ofstream(misc / "MIDIWIN.PFR") << "1\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n"
                                                "0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n";
         saved_main_dir = main_dir;
