@@ -94,6 +94,16 @@ template <class T> T* last_of(CMeasure* m)
     return found;
 }
 
+// A clef that stood in the measure's front (a staff's opening clef, left of where its music
+// begins) lies left of the copy's edge once the front is taken off: it is set on that edge, so
+// that the copy opens with it wherever it is pasted, in force over all its music, as an opening
+// clef added to a copy is.
+void open_with_front_clefs(CMeasure& m)
+{
+    for (short i = 1; i <= m.total(); i++)
+        if (CClef* k = object_as<CClef>(m.get_item(i)); k && k->x < 0) k->x = 0;
+}
+
 Sub_document& extract()
 {
     return doc->sub_doc[doc->cur_sub_doc];
@@ -169,6 +179,7 @@ void View::copier()
             m->pw = (short)(m->pw - front);
             m->front = 0;
             m->shift_entry((short)-front);
+            open_with_front_clefs(*m);
             if (c == 1 && !has_clef) {
                 // The clef opens the measure, before its music.
                 CClef* k = new CClef;

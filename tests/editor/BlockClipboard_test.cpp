@@ -602,6 +602,75 @@ TEST_F(BlockClipboard, PastedNotesKeepTheirPitchesUnderAnotherKey)
     }
 }
 
+// Two staves of four columns, treble over bass, whose first column is a staff's opening
+// measure: its wide front holds the clef, left of where the other columns' music begins. The
+// treble staff's first measure plays E4 G4 B4 A4; the bass staff has a D3 in every column.
+struct ClefScore : ScoreBuilder {
+    static constexpr short OPENING_FRONT = 50;
+    ClefScore() : ScoreBuilder(2, 4)
+    {
+        for (short p = 1; p <= 2; p++) measure(1, p)->front = OPENING_FRONT;
+        clef(1, 1, 1);
+        clef(1, 2, 2);
+        for (short y : {26, 20, 14, 17}) note(1, 1, y);
+        for (short c = 1; c <= 4; c++) note(c, 2, 14);
+        maj_param_measures();
+        maj_duree_mesures();
+        view.init_vue();
+        view.id = 1;
+        view.sub_id = 1;
+        view.typ = 1;
+    }
+    ~ClefScore() { cancel_internal_clipboard(); }
+    // The pitches the player takes from the notation of a measure.
+    std::vector<short> pitches(short c, short p)
+    {
+        std::vector<short> out;
+        CMeasure* m = measure(c, p);
+        m->change_mes_flags(0, 0x02);
+        conversion_graphique_midi(c, p, 1);
+        for (short i = 1; i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i)) out.push_back(n->pitch);
+        return out;
+    }
+    Editeur view;
+};
+
+// A measure copied from under one clef and pasted on a staff of another brings its clef: its
+// notes play what they show under that clef, which stays in force to the measure's end.
+TEST_F(BlockClipboard, PastedMeasuresPlayUnderTheClefTheyBring)
+{
+    const struct {
+        const char* what;
+        short from_last, to;  // columns copied from 1 on staff 1, pasted on staff 2 at `to`
+    } cases[] = {
+        {"the opening measure onto the bass staff's second column", 1, 2},
+        {"the opening measure onto the bass staff's last column", 1, 4},
+        {"two measures onto the bass staff's second column", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClefScore s;
+        const std::vector<short> played = s.pitches(1, 1);
+        ASSERT_EQ(played, (std::vector<short>{64, 67, 71, 69}));
+        s.view.selectionner(1, c.from_last, 1, 1);
+        s.view.copier();
+        s.view.selectionner(c.to, c.to, 2, 2);
+        s.view.coller(nullptr);
+        EXPECT_EQ(s.pitches(c.to, 2), played);
+        short clef = 0;
+        CKeySig* key = nullptr;
+        CTimeSig* time = nullptr;
+        en_vigueur_apres(s.measure(c.to, 2), &clef, &key, &time);
+        EXPECT_EQ(clef, 1) << "the treble clef is in force at the pasted measure's end";
+        const short after = (short)(c.to + c.from_last);
+        if (after <= 4) {
+            EXPECT_EQ(s.pitches(after, 2), (std::vector<short>{50})) << "the music after the block keeps its bass clef";
+        }
+        expect_round_trip(s.d);
+    }
+}
+
 class BlockClipboardUndo : public BlockClipboard {
 protected:
     UndoRecording recording;
