@@ -104,6 +104,15 @@ void open_with_front_clefs(CMeasure& m)
         if (CClef* k = object_as<CClef>(m.get_item(i)); k && k->x < 0) k->x = 0;
 }
 
+constexpr short OPENING_CLEF = 1;  // a clef of this type opens its measure
+
+bool opens_with_clef(CMeasure& m)
+{
+    for (short i = 1; i <= m.total(); i++)
+        if (CClef* k = m.get_clef_item(i); k && k->type == OPENING_CLEF) return true;
+    return false;
+}
+
 Sub_document& extract()
 {
     return doc->sub_doc[doc->cur_sub_doc];
@@ -241,13 +250,15 @@ void View::coller(CUndoManager* undo, short last_staff)
         for (MidiEvent e : pasted.events) send_piste(p, t0 + e.time, 3, (char*)e.buf);
         if (!pasted.whole) tell_track_full(p);
     }
-    // The music after the block keeps its clef whatever clef the block ends with.
+    // The music after the block keeps its clef whatever clef the block ends with: a measure that
+    // opens with a clef of its own keeps that one alone, since a measure opens with one clef.
     if (sel_first_m + w <= columns)
         for (short r = 1; r <= h; r++) {
             const short p = (short)(sel_first_p + r - 1);
             if (p > rows_end) break;
             const short clef = get_clef_start((short)(sel_first_m + w), p);
             short slot = doc->por[doc->sys[1]->por[p]]->mes[sel_first_m + w];
+            if (opens_with_clef(*doc->mes[slot])) continue;
             if (undo) undo->add_obj((void**)&doc->mes[slot], 2, 0, 0);
             CClef* k = new CClef;
             k->x = 1;

@@ -671,6 +671,40 @@ TEST_F(BlockClipboard, PastedMeasuresPlayUnderTheClefTheyBring)
     }
 }
 
+// A measure that opens with a clef of its own keeps that one clef when a block is pasted just
+// before it, whatever clef the block ends with: its music shows and plays as it did.
+TEST_F(BlockClipboard, TheMeasureAfterABlockKeepsItsOwnOpeningClef)
+{
+    const struct {
+        const char* what;
+        short from_column, from_staff;  // the measure pasted on the bass staff's first column
+    } cases[] = {
+        {"a block in treble clef", 1, 1},
+        {"a block in bass clef", 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClefScore s;
+        const std::vector<short> played = s.pitches(1, 1);
+        // The bass staff's second column becomes the treble measure, with its clef.
+        s.view.selectionner(1, 1, 1, 1);
+        s.view.copier();
+        s.view.selectionner(2, 2, 2, 2);
+        s.view.coller(nullptr);
+        s.view.selectionner(c.from_column, c.from_column, c.from_staff, c.from_staff);
+        s.view.copier();
+        s.view.selectionner(1, 1, 2, 2);
+        s.view.coller(nullptr);
+        std::vector<short> opening;
+        CMeasure* m = s.measure(2, 2);
+        for (short i = 1; i <= m->total(); i++)
+            if (CClef* k = m->get_clef_item(i); k && k->type == 1) opening.push_back(k->id);
+        EXPECT_EQ(opening, (std::vector<short>{1}));
+        EXPECT_EQ(s.pitches(2, 2), played);
+        expect_round_trip(s.d);
+    }
+}
+
 class BlockClipboardUndo : public BlockClipboard {
 protected:
     UndoRecording recording;
