@@ -45,6 +45,15 @@ const ToolHandlers& default_tool_handlers()
 
 namespace {
 
+// Whether a key of the strip's control (`j` the justification box, `P` the linear/page choice)
+// acts: whenever the strip shows that control, as a click on it does, and otherwise outside a
+// load (`loading`: a new composition hides the box and its key still switches it). A score read
+// from a MIDI file keeps the load's mode but shows the controls, whose keys then act.
+bool strip_key_acts(const CPanel* control, bool loading)
+{
+    return control && (!loading || control->visible());
+}
+
 // What a handler's answer does: mark the event handled, or handled with the measure re-spaced.
 enum Effect : short { Handled = 1, Respace = 2 };
 
@@ -304,14 +313,14 @@ short Editeur::dispatch(Event* e)
         if (doc->curseur && (c == 9 || (c >= 0x1C && c <= 0x1F)) && tool_handlers.curseur(this, e)) return 1;
         if (dispatch_touches_scroll(hor, ver, page_scroll, win, e, 1, doc->cur_pag)) return 1;
         if (c == 'j') {
-            if (!(working_mode & 0x08) && justi_check) {
+            if (strip_key_acts(justi_check, working_mode & 0x08)) {
                 justi_check->set_value(!justi_check->get_value());
                 doc->sub_doc[sub_id].actif_just = justi_check->get_value();
             }
             return 1;
         }
         if (c == 'P') {
-            if (!(working_mode & 0x08) && lin_pag_pop && win) {
+            if (strip_key_acts(lin_pag_pop, working_mode & 0x08) && win) {
                 lin_pag_pop->set_cur(lin_pag_pop->get_cur() == 2 ? 1 : 2);
                 Event change;
                 change.type = EvControl;

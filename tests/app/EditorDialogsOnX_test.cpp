@@ -961,6 +961,61 @@ TEST_F(MidiImportOnX, ABoxNamesTheProgramOfATrackWithoutOne)
     EXPECT_TRUE(wait_for([&] { return button_gone(dialog, now(), kSoloistsOk); })) << "Annuler ends the load";
 }
 
+// The strip over an imported score: the justification box "J" (a point of its square) and the
+// linear/page choice, which shows "Page" at first.
+constexpr At kJustifyBox{207, 74};
+constexpr ScreenArea kLinearPageChoice{240, 67, 292, 82};
+
+// The keys of the strip's controls act on a score read from a MIDI file as a click on them does:
+// "j" unticks the justification box (and ticks it again), "P" turns the page view into the linear
+// one. The program keeps the import's working mode while the score is edited, and both keys did
+// nothing, with both controls shown, until a visit to the MIDI set-up.
+TEST_F(MidiImportOnX, TheStripKeysActOnTheImportedScore)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    const std::string folder = home / "data/brindlecot";
+    std::filesystem::create_directories(folder);
+    write_bytes(folder + "/Chanson.mid", flute_and_bass());
+    start();
+    if (HasFatalFailure()) return;
+    const ScreenShot before = still();
+    ASSERT_TRUE(menu_opens([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
+    ASSERT_TRUE(dialog_opens([&] { mouse(kImportMidi); })) << "the file dialog asks for the file";
+    ASSERT_TRUE(xdotool("type Chanson.mid"));
+    ASSERT_TRUE(type("Return"));
+    ASSERT_TRUE(shown(before, kSoloistsOk)) << "the choice of soloists shows";
+    ASSERT_TRUE(settled());
+    const ScreenShot dialog = now();
+    ASSERT_TRUE(mouse(kSoloistsOk));
+    ASSERT_TRUE(wait_for([&] { return button_gone(dialog, now(), kSoloistsOk); }, kProgramStartWait))
+        << "OK opens the file as a score";
+    ASSERT_TRUE(settled());
+    shot("editor_dialogs_strip_keys_imported.png");
+    ASSERT_TRUE(box_ticked(kJustifyBox.x, kJustifyBox.y)) << "the score opens justified";
+
+    const struct {
+        const char* key;
+        ScreenArea area;  // where the key's control is drawn anew
+        const char* what;
+    } cases[] = {
+        {"j", {kJustifyBox.x - 8, kJustifyBox.y - 8, kJustifyBox.x + 8, kJustifyBox.y + 8}, "j unticks J"},
+        {"j", {kJustifyBox.x - 8, kJustifyBox.y - 8, kJustifyBox.x + 8, kJustifyBox.y + 8}, "j ticks J again"},
+        {"P", kLinearPageChoice, "P shows the linear view"},
+    };
+    bool ticked = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(draws_in(c.area, [&] { type(c.key); })) << "the control is drawn anew";
+        if (std::string(c.key) == "j") {
+            ticked = !ticked;
+            EXPECT_TRUE(box_ticked(kJustifyBox.x, kJustifyBox.y, ticked));
+        }
+    }
+    shot("editor_dialogs_strip_keys_linear.png");
+}
+
 // The panels as the user works them. Shown again by "Fenêtres" > "Instruments..." (Ctrl+I), the
 // instruments panel leaves the keys with the score; a click on its title bar makes it the active
 // window, and Tab then takes the keyboard onto its category list, Tab again on to the instrument
