@@ -1895,23 +1895,13 @@ bool WindowManager::cook_mouse(const Input& input, Message& message)
         return false;
     }
     if (!client || !is_enabled(target)) return false;
-    if (input.kind == Input::Wheel) {
-        // Only the window the pointer is over turns its view, not one a modal window holds off.
-        if (capture_ || blocked_by_modal(target)) return false;
-        message = make(target, MessageKind::Wheel);
-        message.time = input.time;
-        message.param1 = input.notches;
-        message.flag = input.sideways ? 1 : 0;
-        message.buttons = buttons_;
-        message.modifiers = modifiers();
-        const Point p = screen_to_client(target, input.pos);
-        message.x = p.x;
-        message.y = p.y;
-        return true;
-    }
+    // Only the window the pointer is over turns its view with the wheel, not one a modal window
+    // holds off.
+    if (input.kind == Input::Wheel && (capture_ || blocked_by_modal(target))) return false;
 
     MessageKind kind = MessageKind::MouseMove;
     if (input.kind == Input::Button) kind = input.down ? MessageKind::ButtonDown : MessageKind::ButtonUp;
+    if (input.kind == Input::Wheel) kind = MessageKind::Wheel;
     if (kind == MessageKind::ButtonDown) {
         const bool doubled = (windows_.at(target)->cls->info.style & ClassDoubleClicks) &&
             last_press_window_ == target && last_press_button_ == input.button &&
@@ -1932,6 +1922,8 @@ bool WindowManager::cook_mouse(const Input& input, Message& message)
     message.time = input.time;
     message.button = input.kind == Input::Button ? input.button : 0;
     message.server_time = input.kind == Input::Button ? input.server_time : 0;
+    message.param1 = input.kind == Input::Wheel ? input.notches : 0;
+    message.flag = input.kind == Input::Wheel && input.sideways ? 1 : 0;
     message.buttons = buttons_;
     message.modifiers = modifiers();
     const Point p = screen_to_client(target, input.pos);
