@@ -71,12 +71,12 @@ void CComposer::set_cur_mes(short m)
     composer_hooks.redraw_view();
     if (last_cur_mes == cur_mes) return;
     last_cur_mes = cur_mes;
-    // A press with the pointer on a measure of the play-along view takes the touch-play tool,
-    // which leaves no current measure, before the measure pressed comes here: under that tool
-    // the grid follows the measure all the same.
+    // The grid follows the measure under the pointer, the measure the assistant opens on
+    // included (so that "Écrire dans la mesure" at once writes that measure's chord back), and
+    // under the touch-play tool, which a press with the pointer on a measure takes before the
+    // measure pressed comes here.
     const short t = composer_hooks.current_tool();
-    const bool follows = t == tool::Pointer ? had : t == tool::TouchPlay;
-    if (!last_cur_mes || !follows) return;
+    if (!last_cur_mes || (t != tool::Pointer && t != tool::TouchPlay)) return;
     CString text;
     std::string symbols_chord;
     if (last_block_text(d, last_cur_mes, kChordBlock, &text)) {
@@ -88,8 +88,9 @@ void CComposer::set_cur_mes(short m)
         activer_accord(symbols_chord.c_str());
         if (cur_chord) construire_gamme(cur_chord);
     }
-    // Under touch play the band has the sound: the variations are not chosen from here.
-    if (t != tool::Pointer) return;
+    // Under touch play the band has the sound: the variations are not chosen from here; nor
+    // when the assistant opens, whose style is not heard before the user asks for it.
+    if (t != tool::Pointer || !had) return;
     CPopup* destination = popup(kDestinationPopup);
     if (destination && destination->get_cur() == 3) return;
     if (last_block_text(d, last_cur_mes, kStyleBlock, &text)) {

@@ -131,17 +131,25 @@ protected:
         int gx = -1, gy = -1;
         ASSERT_TRUE(wait_for([&] { return grid_settled(&gx, &gy); })) << "the assistant shows its chord grid in place";
         take_screenshot(server.display(), png(prefix + "open"));
-        // The grid panel's origin: its first cell stands at (33, 23) in it; the style panel is 186
-        // pixels lower and 0 to the left, the piano 482 to the right and 96 lower.
-        const int panel_x = gx - 34, panel_y = gy - 24;
+        // The grid panel's origin, 4 pixels right of and 28 below the assistant's client origin
+        // (its current cell is the chord of the measure it opens on, anywhere in the grid): its
+        // first cell stands at (33, 23) in it; the style panel is 186 pixels lower and 0 to the
+        // left, the piano 482 to the right and 96 lower.
+        int dialog_x = -1, dialog_y = -1;
+        ASSERT_TRUE(assistant_origin(&dialog_x, &dialog_y)) << "the assistant's title bar";
+        const int panel_x = dialog_x + 4, panel_y = dialog_y + 28;
 
-        // Cell 5 of the first row (G) chosen: it turns blue, the first cell white.
+        // Cell 5 of the first row (G) chosen: it turns blue, the cell current before white
+        // (unless G was already current).
         const int g_x = panel_x + 33 + 4 * 58 + 29, g_y = panel_y + 23 + 6;
+        const bool g_was_current = gx == panel_x + 34 + 4 * 58 && gy == panel_y + 24;
         click(server.display(), top_window(), g_x, g_y);
         EXPECT_TRUE(wait_for([&] {
             return take_screenshot(server.display(), png(prefix + "chord")).at(g_x, g_y + 4) == kBlue;
         })) << "the chosen chord is current";
-        EXPECT_NE(take_screenshot(server.display(), png(prefix + "chord")).at(gx + 2, gy + 2), kBlue);
+        if (!g_was_current) {
+            EXPECT_NE(take_screenshot(server.display(), png(prefix + "chord")).at(gx + 2, gy + 2), kBlue);
+        }
 
         // The style panel's "Couplet A" (cell 2): it plays, drawn blue.
         const int v_x = panel_x + 2 * 106 + 40, v_y = panel_y + 186 + 7;
@@ -245,18 +253,18 @@ protected:
         int palette_x() const { return x + 758 + 55; }
         int palette_y() const { return y + 60 + 12; }
     };
-    // Ctrl+C opens the assistant; found by its grid's current cell once the drawing is done.
+    // Ctrl+C opens the assistant; found by its title bar once the drawing is done (its grid's
+    // current cell is the chord of the measure it opens on, anywhere in the grid).
     Assistant open_assistant() const
     {
         Assistant a;
         key("c", true);
-        int gx = 0, gy = 0;
-        if (!wait_for([&] { return take_screenshot(server.display(), kNoPicture).first_area(kBlue, &gx, &gy); }))
-            return a;
+        int x = 0, y = 0;
+        if (!assistant_origin(&x, &y)) return a;
         EXPECT_TRUE(settled()) << "the drawing is finished";
-        if (!take_screenshot(server.display(), kNoPicture).first_area(kBlue, &gx, &gy)) return a;
-        a.x = gx - 34 - 4;
-        a.y = gy - 24 - 28;
+        if (!assistant_origin(&x, &y)) return a;
+        a.x = x;
+        a.y = y;
         return a;
     }
     // The destination popup's list opened by a click, the next entry taken with the Down key,
@@ -403,7 +411,9 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     int gx = -1, gy = -1;
     ASSERT_TRUE(wait_for([&] { return grid_settled(&gx, &gy); })) << "the assistant shows its chord grid in place";
     EXPECT_TRUE(settled()) << "the assistant is drawn whole";
-    const int dialog_x = gx - 34 - 4, dialog_y = gy - 24 - 28;
+    // Found by its title bar: the grid's current cell is the chord of the score's first measure.
+    int dialog_x = -1, dialog_y = -1;
+    ASSERT_TRUE(assistant_origin(&dialog_x, &dialog_y)) << "the assistant's title bar";
 
     // "Thèmes...": the theme window, its staff still empty.
     const ScreenShot without = take_screenshot(server.display(), kNoPicture);

@@ -664,9 +664,11 @@ TEST_F(ComposerProgressions, WithoutTheFileNothingChangesAndTheUserIsTold)
     EXPECT_NE(told[0].find("Progressions.dat"), std::string::npos);
 }
 
-// A measure moved to with the pointer, or pressed with it (which takes the touch-play tool as it
-// presses), makes its chord the grid's chord: the chord block of the measure or of the nearest one before it; in a score without chord blocks yet (chords written
-// with the chord-symbol tool before any style), the chord its symbols stand on, the chord in
+// A measure moved to with the pointer, the measure the assistant opens on, or a measure pressed
+// with the pointer (which takes the touch-play tool as it presses), makes its chord the grid's
+// chord: the chord block of the measure or of the nearest one before it; in a score without
+// chord blocks yet (chords written with the chord-symbol tool before any style), the chord its
+// symbols stand on, the chord in
 // force at its start, else the first one written inside it; without any, the grid stays. So
 // "Écrire dans la mesure" writes the measure's own chord back rather than the one last clicked.
 TEST_F(ComposerProgressions, TheGridTakesTheChordOfTheMeasureThePointerMovesTo)
@@ -695,7 +697,9 @@ TEST_F(ComposerProgressions, TheGridTakesTheChordOfTheMeasureThePointerMovesTo)
         {"touch play, taken by the press: a chord block", {}, {{3, "Am"}}, 3, "Am", tool::TouchPlay},
         {"touch play, taken by the press: the symbols", {{3, 0, "G"}}, {}, 3, "G", tool::TouchPlay},
         {"another tool: the grid stays", {{3, 0, "G"}}, {{3, "Am"}}, 3, "", tool::Eraser},
-        {"the measure the assistant opens on: the grid stays", {{1, 0, "F"}}, {}, 1, "", tool::Pointer, 0},
+        {"the measure the assistant opens on: its symbols", {{1, 0, "F"}}, {}, 1, "F", tool::Pointer, 0},
+        {"the measure the assistant opens on: its chord block", {{1, 0, "F"}}, {{1, "Am"}}, 1, "Am", tool::Pointer, 0},
+        {"opened on a measure without a chord: the grid stays", {{2, 0, "F"}}, {}, 1, "", tool::Pointer, 0},
     };
     const ComposerHooks saved = composer_hooks;
     static short current = tool::Pointer;

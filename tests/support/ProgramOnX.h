@@ -990,6 +990,22 @@ protected:
         wait_for([&] { return !(saved = find_in_home(name + ".bcc")).empty(); });
         return saved;
     }
+    // The composition assistant's client area on the screen, once it shows (its chord grid's
+    // current cell in blue, whichever chord the measure it opens on makes current): it stands at
+    // the frame's client origin, its title bar the first bar of the colour of a window not active
+    // from the top (the frame's own is active), its client area under that bar. False when the
+    // assistant did not show.
+    bool assistant_origin(int* x, int* y) const
+    {
+        constexpr int kAssistantTitleBar = 20;
+        int gx = 0, gy = 0;
+        const auto shown = [&] { return take_screenshot(server.display(), kNoPicture).first_area(0x0000FF, &gx, &gy); };
+        if (!wait_for(shown)) return false;
+        if (!take_screenshot(server.display(), kNoPicture).first_area(platform::kInactiveTitleBarColour, x, y))
+            return false;
+        *y += kAssistantTitleBar;
+        return true;
+    }
     // A new composition opens with the composition assistant over it, its chord grid's current
     // cell in blue: Ctrl+C ("Aide à la composition libre...") closes it and gives the score the
     // whole window back. False when the assistant did not show or did not go.

@@ -827,8 +827,15 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     // piano or its style's line, drawn before the grid.
     pause("the assistant opened");
     ASSERT_TRUE(grid_found()) << "the chord grid's current cell on the screen drawn whole";
-    const int panel_x = gx - 34, panel_y = gy - 24;
-    const int dialog_x = panel_x - 4, dialog_y = panel_y - 28;
+    int dialog_x = -1, dialog_y = -1;
+    ASSERT_TRUE(assistant_origin(&dialog_x, &dialog_y)) << "the assistant's title bar";
+    const int panel_x = dialog_x + 4, panel_y = dialog_y + 28;
+    // The grid shows the chord of the measure it opens on, the first (F, the fourth cell of the
+    // first row), so that "Écrire dans la mesure" writes the user's chord back, not the grid's
+    // first one.
+    const int f_x = panel_x + 33 + 3 * 58 + 29, f_y = panel_y + 23 + 6;
+    EXPECT_EQ(take_screenshot(server.display(), kOutput + "/chords_xvfb_grid_f.png").at(f_x, f_y + 4), kBlue)
+        << "F is the grid's current chord (the grid's current cell found at " << gx << ", " << gy << ")";
     const int v_x = panel_x + 2 * 106 + 40, v_y = panel_y + 186 + 7;
     click(v_x, v_y);
     ASSERT_TRUE(wait_for([&] {
