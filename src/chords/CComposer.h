@@ -188,6 +188,8 @@ public:
     // Style panel and preview.
     CStyleFile* FindStyle(const char* name);
     short activer_variations(CString* text);
+    // The variations named by a measure's style text, in the current style.
+    std::vector<short> variations_of(CString* text) const;
     void draw_style();
     short dispatch_style(Event* e);
     // The style cell at (x, y) of the style panel: 0 for "Rien", a variation's number, -1 none.

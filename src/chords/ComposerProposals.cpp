@@ -88,12 +88,16 @@ void CComposer::set_cur_mes(short m)
         activer_accord(symbols_chord.c_str());
         if (cur_chord) construire_gamme(cur_chord);
     }
-    // Under touch play the band has the sound: the variations are not chosen from here; nor
-    // when the assistant opens, whose style is not heard before the user asks for it.
-    if (t != tool::Pointer || !had) return;
+    // Under touch play the band has the sound: the variations are not chosen from here.
+    if (t != tool::Pointer) return;
     CPopup* destination = popup(kDestinationPopup);
     if (destination && destination->get_cur() == 3) return;
-    if (last_block_text(d, last_cur_mes, kStyleBlock, &text)) {
+    if (last_block_text(d, last_cur_mes, kStyleBlock, &text) && !had) {
+        // The measure the assistant opens on: its variations show as chosen, so that "Écrire
+        // dans la mesure" keeps them, but its style is not heard before the user asks for it.
+        style_preview.show_variations(variations_of(&text));
+        if (upstyle) upstyle->dirty();
+    } else if (last_block_text(d, last_cur_mes, kStyleBlock, &text)) {
         EcouterAccord("", 0);
         if (CCheck* c = check(kAuditionCheck)) c->set_value(0);
         activer_variations(&text);

@@ -194,13 +194,17 @@ short CComposer::dispatch_style(Event* e)
     return 1;
 }
 
+std::vector<short> CComposer::variations_of(CString* text) const
+{
+    if (!style) return {};
+    std::vector<std::string> names;
+    for (short v = 1; v <= style->total_variations(); v++) names.push_back(style->get_variation(v)->name.get());
+    return variations_named(text->get(), style->name.get(), names);
+}
+
 short CComposer::activer_variations(CString* text)
 {
-    if (style) {
-        std::vector<std::string> names;
-        for (short v = 1; v <= style->total_variations(); v++) names.push_back(style->get_variation(v)->name.get());
-        style_preview.take_variations(variations_named(text->get(), style->name.get(), names), now(), volume_percent());
-    }
+    if (style) style_preview.take_variations(variations_of(text), now(), volume_percent());
     if (upstyle) upstyle->dirty();
     return 1;
 }

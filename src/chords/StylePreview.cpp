@@ -160,7 +160,8 @@ StyleClickResult StylePreview::click(short cell, bool ctrl, int32_t now, short v
         r.redraw = true;
         return r;
     }
-    if (chosen != next_var.end()) return r;
+    // A variation shown as chosen but silent (the preview on, nothing playing) starts when pressed.
+    if (chosen != next_var.end() && !(cur_var.empty() && preview_on)) return r;
     next_var.clear();
     if (cell) next_var.push_back(cell);
     if (!cur_var.empty()) change_unit = now;  // at the end of this bar
@@ -189,6 +190,14 @@ void StylePreview::take_variations(const std::vector<short>& vars, int32_t now, 
         cur_var = next_var;
         if (player) start_locked(now, volume_percent, kVariationsLead);
     }
+    if (!preview_on) cur_var = next_var;
+    redraw.store(true, std::memory_order_release);
+}
+
+void StylePreview::show_variations(const std::vector<short>& vars)
+{
+    std::lock_guard<std::mutex> g(lock);
+    next_var = vars;
     if (!preview_on) cur_var = next_var;
     redraw.store(true, std::memory_order_release);
 }

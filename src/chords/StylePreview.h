@@ -107,6 +107,9 @@ public:
     StyleClickResult click(short cell, bool ctrl, int32_t now, short volume_percent);
     // The variations of a measure's style text become the chosen ones.
     void take_variations(const std::vector<short>& vars, int32_t now, short volume_percent);
+    // The same without starting them when nothing plays (the measure the assistant opens on):
+    // they show as chosen, and a press on one of them starts it.
+    void show_variations(const std::vector<short>& vars);
     // A chord-grid cell chosen (by a click, or by a chord text of the score): the decision, and
     // the fit of the tracks when the chord is taken at once.
     ChordTake choose_chord(short cell, const std::string& name, bool double_click);

@@ -734,6 +734,40 @@ TEST_F(ComposerProgressions, TheGridTakesTheChordOfTheMeasureThePointerMovesTo)
     composer_hooks = saved;
 }
 
+// The measure the assistant opens on shows its variations as chosen, silent, so that "Écrire
+// dans la mesure" keeps its style; a measure moved to afterwards plays its own, as before.
+TEST_F(ComposerProgressions, TheStyleOfTheMeasureTheAssistantOpensOnIsShownChosen)
+{
+    struct Case {
+        const char* what;
+        short from;  // the current measure before (0: none, as when the assistant opens)
+        bool plays;
+    };
+    const Case cases[] = {
+        {"the assistant opens on it: shown, silent", 0, false},
+        {"the pointer moves to it: taken and played", 2, true},
+    };
+    const ComposerHooks saved = composer_hooks;
+    composer_hooks.current_tool = []() -> short { return tool::Pointer; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder score(1, 5);
+        new CComposer(kComposerFreeDialog);
+        ASSERT_NE(composer->current_style(), nullptr);
+        auto* b = new CTextBloc;
+        b->color = 0xFFFFFF;
+        b->text.set((std::string(composer->current_style()->name.get()) + "@Variation 2").c_str());
+        score.measure(1, 1)->add(b);
+        composer->set_cur_mes(c.from);
+        composer->set_cur_mes(1);
+        EXPECT_EQ(composer->preview().state().next_var, (std::vector<short>{2}));
+        EXPECT_EQ(composer->preview().playing(), c.plays);
+        delete composer;
+        composer = nullptr;
+    }
+    composer_hooks = saved;
+}
+
 TEST_F(ComposerProgressions, TheProposalsMarkTheCellsForTheCurrentMeasure)
 {
     ScoreBuilder score(1, 3);

@@ -248,6 +248,41 @@ TEST(StyleText, TakingVariationsStartsThePreviewOrWaits)
     EXPECT_EQ(preview_change_limit(7680, 0, 1000, 4000, true), 7680);
 }
 
+// The variations of the measure the assistant opens on show as chosen without sounding; a press
+// on one of them starts it. With the preview off they are simply the chosen ones; while others
+// play they wait as chosen ones do.
+TEST(StyleText, VariationsShownWhenTheAssistantOpensSoundOnlyWhenPressed)
+{
+    struct Case {
+        const char* what;
+        bool preview_on;
+        std::vector<short> playing;  // pressed before (empty: nothing)
+        std::vector<short> shown;
+        std::vector<short> cur_after, next_after;
+        std::vector<std::string> log_after_press;  // a press on the first shown variation
+    };
+    const Case cases[] = {
+        {"silent, the preview on", true, {}, {2, 3}, {}, {2, 3}, {"set_up 70", "start {2}"}},
+        {"the preview off", false, {}, {2}, {2}, {2}, {}},
+        {"another variation playing", true, {1}, {3}, {1}, {3}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> log;
+        StylePreview preview;
+        preview.set_player(std::make_unique<RecordingPlayer>(&log));
+        if (!c.preview_on) preview.switch_preview(false, 0, 70, "C");
+        for (short v : c.playing) preview.click(v, false, 0, 70);
+        log.clear();
+        preview.show_variations(c.shown);
+        EXPECT_TRUE(log.empty()) << "nothing starts or stops";
+        EXPECT_EQ(preview.state().cur_var, c.cur_after);
+        EXPECT_EQ(preview.state().next_var, c.next_after);
+        preview.click(c.shown[0], false, 1000, 70);
+        EXPECT_EQ(log, c.log_after_press);
+    }
+}
+
 // The preview's step on a thread of its own, as the play-along timer calls it, while the GUI
 // thread clicks variations, chooses chords and changes the style.
 TEST(StylePreviewThreads, TimerStepsWhileTheGuiChangesChordsAndVariations)
