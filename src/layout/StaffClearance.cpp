@@ -23,6 +23,7 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/SymbolDefinitions.h"
+#include "score/TempoMarks.h"
 #include "score/ToolsManager.h"
 
 namespace {
@@ -181,9 +182,19 @@ bool syllable_box(CMeasure* m, CLyrics* l, short v, CUserPanel* panel, Box* box)
     return true;
 }
 
+// The note value a metronome mark draws left of its origin, whose drawing is its "= 100": the
+// note's pen stands TEMPO_NOTE_LEFT left of the origin and TEMPO_NOTE_DROP under it, its head two
+// units over the pen, its stem up as long as a note's, a flag or a dot right of the stem.
+constexpr short TEMPO_NOTE_LEFT = 14, TEMPO_NOTE_DROP = 3;
+Box tempo_note_box(int32_t x, int32_t y)
+{
+    const int32_t left = x - TEMPO_NOTE_LEFT, head = y + TEMPO_NOTE_DROP - 2;
+    return {left, head - CNote().height, left + 2 * HEAD_WIDTH, head + HEAD_HALF};
+}
+
 // The box the drawing of symbol s of measure m covers, its parameters 3 and 4 applied: from its
-// origin, which stands over the middle of the head on a note it is bound to. False for a symbol
-// without a drawing or one that is not drawn.
+// origin, which stands over the middle of the head on a note it is bound to; a metronome mark's
+// with its note value. False for a symbol without a drawing or one that is not drawn.
 bool symbol_box(CMeasure* m, CSymbol* s, Box* box)
 {
     constexpr short kGraphicBitmap = 1, kGraphicDrawing = 2, kGraphicCurve = 3;
@@ -213,6 +224,11 @@ bool symbol_box(CMeasure* m, CSymbol* s, Box* box)
         *box = {x + left - 1, y + top - 1, x + right + 1, y + bottom + 1};
     } else {
         return false;
+    }
+    if (tempo_mark_of(def->id)) {
+        const Box note = tempo_note_box(x, y);
+        *box = {std::min(box->left, note.left), std::min(box->top, note.top), std::max(box->right, note.right),
+                std::max(box->bottom, note.bottom)};
     }
     return box->left < box->right && box->top < box->bottom;
 }
@@ -502,14 +518,17 @@ void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short fi
     for (CMeasure* m : staff)
         for (short i = 1; m && i <= m->total() && !any; i++) any = m->get_chorduse_item(i) != nullptr;
     if (!any) return;
-    // A chord symbol above the staff's lines stays above them, over the notes and over the
-    // articulations standing above the staff on them.
+    // A chord symbol above the staff's lines stays above them, over the notes, over the
+    // articulations standing above the staff on them, and over a metronome mark standing out over
+    // the staff, on a note or not.
     std::vector<Box> music = note_boxes(staff);
     for (CMeasure* m : staff)
         for (short i = 1; m && i <= m->total(); i++) {
+            CSymbol* s = m->get_symbol_item(i);
             Box b;
-            if (CSymbol* s = m->get_symbol_item(i); s && s->note_id && symbol_box(m, s, &b) && b.bottom <= STAFF_TOP)
-                music.push_back(b);
+            if (!s || !symbol_box(m, s, &b)) continue;
+            const bool metronome = tempo_mark_of(s->tool_id) && b.top < STAFF_TOP;
+            if ((s->note_id && b.bottom <= STAFF_TOP) || metronome) music.push_back(b);
         }
     for (size_t k = 0; k < staff.size(); k++) {
         CMeasure* m = staff[k];

@@ -31,6 +31,7 @@
 #include "platform/PrintJob.h"
 #include "score/CLyrics.h"
 #include "score/CSymbol.h"
+#include "score/ToolNumbers.h"
 
 namespace {
 
@@ -1493,6 +1494,51 @@ TEST_F(EngravingPage, SyllablesAndChordSymbolsStandClearOfTheirStaffsNotes)
                     EXPECT_EQ(l->y[0], sung->y[0]) << c.what << ", " << col;
                 }
         }
+    }
+}
+
+// A metronome mark written under a chord symbol, on the measure's first note or pressed away
+// from the notes at the symbol's place: the symbol rises over the whole mark, its note value
+// with its stem as well as its "= 100", and nothing on the page stands on anything else.
+TEST_F(EngravingPage, AChordSymbolStandsOverTheMetronomeMarkUnderIt)
+{
+    constexpr short kColumn = 7, kTempo = 100;
+    const struct Case {
+        const char* what;
+        bool on_note;
+        short x, y;  // where a mark away from the notes is pressed (its note value left of x)
+    } cases[] = {
+        {"on the first note", true, 0, 0},
+        {"away from the notes, its note value under the symbol", false, 30, -20},
+        {"away from the notes, its figures under the symbol", false, 16, -20},
+    };
+    for (const Case& c : cases) {
+        EngravingScore score(&panel, 8);
+        CMeasure* m = score.measure(kColumn, 1);
+        CNote* first = nullptr;
+        for (short i = 1; i <= m->total() && !first; i++) first = m->get_note_item(i);
+        ASSERT_NE(first, nullptr);
+        CSymbol* mark = nullptr;
+        if (c.on_note) {
+            score.symbol(kColumn, 1, first, tool::TempoQuarter);
+            for (short i = 1; i <= m->total(); i++)
+                if (CSymbol* s = m->get_symbol_item(i); s && s->tool_id == tool::TempoQuarter) mark = s;
+        } else {
+            mark = new CSymbol;
+            mark->tool_id = tool::TempoQuarter;
+            mark->set_local_param(1, c.x);
+            mark->set_local_param(2, c.y);
+            m->add(mark);
+        }
+        ASSERT_NE(mark, nullptr) << c.what;
+        mark->set_local_param(21, kTempo);
+        justify_and_lay_out(score, &panel);
+        const std::vector<DrawnOp> ops =
+            drawn_page_as_picture("engraving_metronome_mark_" + std::to_string(&c - cases) + ".png");
+        int marks = 0;
+        for (const DrawnOp& op : ops) marks += op.kind == DrawnOp::Kind::text && op.text == "= 100";
+        EXPECT_EQ(marks, 1) << c.what;
+        for (const std::string& found : meetings_on(ops)) ADD_FAILURE() << c.what << ": " << found;
     }
 }
 
