@@ -393,23 +393,38 @@ void assistant_measure_pressed(Editeur* editor, short column)
     if (compo_active && composer && editor == view) composer->set_cur_mes(column);
 }
 
-// A symbol written in the play-along view: the chord and style labels of its measure rise over
-// it (a tempo mark stood on the chord's name); nothing else moves.
+namespace {
+
+// The heights of the chord symbols and text blocks of measure m, in the order of its items.
+std::vector<short> text_heights(CMeasure* m)
+{
+    std::vector<short> y;
+    for (short i = 1; i <= m->total(); i++) {
+        if (const CTextBloc* b = m->get_textbloc_item(i)) y.push_back(b->y);
+        if (const CChordUse* c = m->get_chorduse_item(i)) y.push_back(c->y);
+    }
+    return y;
+}
+
+}  // namespace
+
+// A symbol written in the play-along view: the chord symbols of its column rise over it, and the
+// chord and style labels of its measure over them and over it (a tempo mark stood on the chord's
+// name); nothing else moves.
 void play_along_symbol_written(Editeur* editor, short column)
 {
     Brindlecot* v = editor == view ? play_along_view() : nullptr;
     if (!v || !set_cur_doc(v->id, v->sub_id) || !doc) return;
     CMeasure* labelled = mesure_maitre(doc, column, 1);
     if (!labelled) return;
-    const auto heights = [labelled] {
-        std::vector<short> y;
-        for (short i = 1; i <= labelled->total(); i++)
-            if (const CTextBloc* b = labelled->get_textbloc_item(i)) y.push_back(b->y);
-        return y;
-    };
-    const std::vector<short> before = heights();
-    lift_texts_over_chord_symbols({labelled});
-    if (heights() != before && v->up) v->up->dirty();
+    bool moved = false;
+    for (short p = 1; CMeasure* m = mesure_maitre(doc, column, p); p++) {
+        const std::vector<short> before = text_heights(m);
+        lift_chord_symbols_over_music({m}, column);
+        if (m == labelled) lift_texts_over_chord_symbols({m});
+        moved = moved || text_heights(m) != before;
+    }
+    if (moved && v->up) v->up->dirty();
 }
 
 CNote* take_assistant_note()

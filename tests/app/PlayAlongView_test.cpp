@@ -1830,6 +1830,56 @@ TEST_F(PlayAlongView, AChordLabelRisesOverATempoMarkWrittenUnderIt)
     }
 }
 
+// A symbol written over a measure of the play-along view under a chord symbol of that measure
+// (as the chord tool writes them): over a metronome mark, pressed away from the notes with its
+// note value under the symbol, the symbol rises until it stands over the top of the note's stem;
+// a dynamic under the staff leaves it where it was.
+TEST_F(PlayAlongView, AChordSymbolRisesOverAMetronomeMarkWrittenUnderIt)
+{
+    constexpr short kPiano = 2102;  // "p", under the staff
+    constexpr short kColumn = 2, kMarkX = 30, kMarkY = -12;
+    // The top of the mark's note value: its head a unit under the mark's origin (2 + kMarkY from
+    // the staff's top), its stem up 21 units from there.
+    constexpr int32_t kStemTop = 2 + kMarkY + 1 - 21;
+    const struct Case {
+        const char* what;
+        short symbol, y;
+        bool rises;
+    } cases[] = {{"a metronome mark over the staff", tool::TempoQuarter, kMarkY, true},
+                 {"a dynamic under the staff", kPiano, 36, false}};
+    ASSERT_NE(editeur_hooks.symbol_written, nullptr) << "wired";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (doc) discard_document();
+        Brindlecot* v = open_composition();
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(chord_library, nullptr);
+        CMeasure* M = mesure_maitre(doc, kColumn, 1);
+        ASSERT_NE(M, nullptr);
+        CChord g;
+        char name[] = "G";
+        g.set_chord_name(name);
+        doc->sub_doc[doc->cur_sub_doc].chprog->set_chord(kColumn, 0, &g);
+        CChordUse* u = new CChordUse;
+        u->x = 20;
+        u->y = -6;
+        M->add(u);
+        CSymbol* s = new CSymbol;
+        s->tool_id = c.symbol;
+        s->set_local_param(1, kMarkX);
+        s->set_local_param(2, c.y);
+        M->add(s);
+        editeur_hooks.symbol_written(v, kColumn);
+        LabelBox drawn{};
+        ASSERT_TRUE(symbol_box(M, u, kColumn, &drawn));
+        if (c.rises) {
+            EXPECT_LE(drawn.bottom - M->py, kStemTop) << "the symbol at " << describe(drawn);
+        } else {
+            EXPECT_EQ(u->y, -6);
+        }
+    }
+}
+
 namespace {
 
 // Styles written on the first measure of each of the first three systems, a chord on every
