@@ -760,6 +760,25 @@ std::string popup_entry(CPopup* p, short n)
     return text.get();
 }
 
+// Where a play's set-up of the score's own instrument (the piano on channel 1) stands last in
+// `log`; -1 when the play set nothing up.
+long play_set_up(const std::vector<platform::MidiLoggedMessage>& log)
+{
+    long set_up = -1;
+    for (size_t k = 0; k < log.size(); k++)
+        if (log[k].bytes[0] == 0xC0 && log[k].bytes[1] == 0) set_up = (long)k;
+    return set_up;
+}
+
+// Whether the last program `channel` (0-based) is given after the play's set-up is the flute.
+bool flute_after(const std::vector<platform::MidiLoggedMessage>& log, long set_up, unsigned char channel)
+{
+    bool flute = false;
+    for (size_t k = (size_t)set_up + 1; k < log.size(); k++)
+        if (log[k].bytes[0] == 0xC0 + channel) flute = log[k].bytes[1] == kFlute - 1;
+    return flute;
+}
+
 }  // namespace
 
 // The soloists given the flute (by a function key, or on the instruments panel) and a chorus on
@@ -804,19 +823,16 @@ TEST_F(PlayAlongInstruments, AfterAPlayOfTheScoreTheSoloistsTakeThePanelsInstrum
         send_all_queued();
         const std::vector<platform::MidiLoggedMessage> log = out.log();
         // The play's set-up: the score's own piano and chorus on the melody's channels 1 and 2.
-        long set_up = -1;
-        for (size_t k = 0; k < log.size(); k++)
-            if (log[k].bytes[0] == 0xC0 && log[k].bytes[1] == 0) set_up = (long)k;
+        const long set_up = play_set_up(log);
         ASSERT_GE(set_up, 0) << "the play set the score's instrument up";
         for (unsigned char channel : {0, 1}) {
             SCOPED_TRACE((int)channel + 1);
-            bool flute = false, chorus = false;
+            bool chorus = false;
             for (size_t k = (size_t)set_up + 1; k < log.size(); k++) {
                 const std::vector<unsigned char>& b = log[k].bytes;
-                if (b[0] == 0xC0 + channel) flute = b[1] == kFlute - 1;
                 if (b[0] == 0xB0 + channel && b[1] == 93) chorus = b[2] == 59;
             }
-            EXPECT_TRUE(flute) << "the flute again after the play";
+            EXPECT_TRUE(flute_after(log, set_up, channel)) << "the flute again after the play";
             EXPECT_TRUE(chorus) << "the chorus again after the play";
         }
     }
@@ -844,14 +860,9 @@ TEST_F(PlayAlongInstruments, InTheScoreEditorTooTheSoloistsTakeThePanelsInstrume
     mpr->stop_playing();
     send_all_queued();
     const std::vector<platform::MidiLoggedMessage> log = out.log();
-    long set_up = -1;
-    for (size_t k = 0; k < log.size(); k++)
-        if (log[k].bytes[0] == 0xC0 && log[k].bytes[1] == 0) set_up = (long)k;
+    const long set_up = play_set_up(log);
     ASSERT_GE(set_up, 0) << "the play set the score's instrument up";
-    bool flute = false;
-    for (size_t k = (size_t)set_up + 1; k < log.size(); k++)
-        if (log[k].bytes[0] == 0xC0) flute = log[k].bytes[1] == kFlute - 1;
-    EXPECT_TRUE(flute) << "the flute again after the play";
+    EXPECT_TRUE(flute_after(log, set_up, 0)) << "the flute again after the play";
     mpr = nullptr;
 }
 

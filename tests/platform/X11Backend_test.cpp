@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 
 namespace x11_backend {
 
@@ -101,6 +102,25 @@ protected:
         wm.set_focus(frame);
         wm.set_timer(frame, 1, 20);
         return pump_until(wm, [&] { return x11->mapped(); }) ? frame : 0;
+    }
+    // Floating windows owned by `frame` (palettes, panels), one a place, titled as its case; an
+    // empty list when one could not be made.
+    template <class Case> std::vector<WindowId> floating_windows(WindowId frame, const Case& cases)
+    {
+        WindowManager& wm = *window_manager;
+        std::vector<WindowId> windows;
+        if (!wm.register_class({"Floating", panel_proc, 0, 0xFFFFFF, platform::Cursor::Arrow})) return {};
+        for (const auto& c : cases) {
+            WindowOptions options;
+            options.class_name = "Floating";
+            options.title = c.what;
+            options.style = StyleToolCaption | StyleVisible;
+            options.rect = c.before;
+            options.owner = frame;
+            windows.push_back(wm.create_window(options));
+            if (windows.back() == 0) return {};
+        }
+        return windows;
     }
 };
 
@@ -213,7 +233,6 @@ TEST_F(X11Display, FloatingWindowsComeBackOntoASmallerScreen)
     WindowManager& wm = *window_manager;
     const WindowId frame = shown_frame();
     ASSERT_NE(frame, 0u);
-    ASSERT_TRUE(wm.register_class({"Floating", panel_proc, 0, 0xFFFFFF, platform::Cursor::Arrow}));
     constexpr Point kSmaller{400, 300};
     const struct {
         const char* what;
@@ -224,17 +243,8 @@ TEST_F(X11Display, FloatingWindowsComeBackOntoASmallerScreen)
         {"past its bottom edge", {20, 350, 180, 450}, {20, 200, 180, 300}},
         {"past both", {480, 360, 600, 460}, {280, 200, 400, 300}},
     };
-    std::vector<WindowId> windows;
-    for (const auto& c : cases) {
-        WindowOptions options;
-        options.class_name = "Floating";
-        options.title = c.what;
-        options.style = StyleToolCaption | StyleVisible;
-        options.rect = c.before;
-        options.owner = frame;
-        windows.push_back(wm.create_window(options));
-        ASSERT_NE(windows.back(), 0u) << c.what;
-    }
+    const std::vector<WindowId> windows = floating_windows(frame, cases);
+    ASSERT_EQ(windows.size(), std::size(cases)) << "the floating windows are made";
     ASSERT_TRUE(resize_x_window(server.display(), x11->x_window(), kSmaller.x, kSmaller.y));
     ASSERT_TRUE(pump_until(wm, [&] { return wm.screen_size().x == kSmaller.x && wm.screen_size().y == kSmaller.y; }));
     for (size_t i = 0; i < windows.size(); i++) EXPECT_EQ(wm.window_rect(windows[i]), cases[i].after) << cases[i].what;
@@ -249,7 +259,6 @@ TEST_F(X11Display, FloatingWindowsGoBackWhereTheyWereWhenTheScreenGrowsAgain)
     WindowManager& wm = *window_manager;
     const WindowId frame = shown_frame();
     ASSERT_NE(frame, 0u);
-    ASSERT_TRUE(wm.register_class({"Floating", panel_proc, 0, 0xFFFFFF, platform::Cursor::Arrow}));
     const Point full = wm.screen_size();
     constexpr Point kSmaller{400, 300};
     constexpr Point kBetween{520, 380};
@@ -274,17 +283,8 @@ TEST_F(X11Display, FloatingWindowsGoBackWhereTheyWereWhenTheScreenGrowsAgain)
          {100, 100, 220, 200},
          {100, 100, 220, 200}},
     };
-    std::vector<WindowId> windows;
-    for (const auto& c : cases) {
-        WindowOptions options;
-        options.class_name = "Floating";
-        options.title = c.what;
-        options.style = StyleToolCaption | StyleVisible;
-        options.rect = c.before;
-        options.owner = frame;
-        windows.push_back(wm.create_window(options));
-        ASSERT_NE(windows.back(), 0u) << c.what;
-    }
+    const std::vector<WindowId> windows = floating_windows(frame, cases);
+    ASSERT_EQ(windows.size(), std::size(cases)) << "the floating windows are made";
     const auto screen_becomes = [&](Point size) {
         return resize_x_window(server.display(), x11->x_window(), size.x, size.y) &&
             pump_until(wm, [&] { return wm.screen_size().x == size.x && wm.screen_size().y == size.y; });
