@@ -282,7 +282,9 @@ KeyCommand play_along_key(short code, const KeyState& s)
         return c;
     }
     c.assistant_first = true;
-    if (s.editing) return c;  // the editor has the other keys
+    const bool stop_key = code == kDelete || code == kBackspace;
+    // What sounds is stopped whatever the view does; silent, the editor has the other keys.
+    if (s.editing && !(stop_key && s.sounding)) return c;
     if (s.pages > 1 && code >= '0' && code <= '9') {
         const short d = (short)(code - '0');
         if (d == 0) {
@@ -297,7 +299,7 @@ KeyCommand play_along_key(short code, const KeyState& s)
         }
     }
     if (!s.playing && window_key(code)) return c;
-    if (code == kDelete || code == kBackspace) {
+    if (stop_key) {
         c.action = s.auto_playing ? KeyAction::StopAutomatic : KeyAction::CancelTouch;
         return c;
     }
@@ -316,6 +318,7 @@ KeyState current_key_state()
     s.view = doc && v;
     s.editing = editing_score() || (doc && doc->curseur);
     s.auto_playing = v && v->play.jeu_auto;
+    s.sounding = s.auto_playing || (v && v->play.macc != 0);
     s.playing =
         s.auto_playing || (v && v->play.macc != 0) || tablet_ok() || (pal && pal->get_tool() == (short)tool::TouchPlay);
     s.pages = doc ? doc->tot_pag : (short)0;

@@ -9,7 +9,9 @@
 //
 // The keys work while the play-along view shows the open score. With the tool palette open or an
 // editing tool or the step cursor at work (the view edits the score) only the function keys are
-// taken here; the other keys go to the editor, as do keys that no command takes in touch play.
+// taken here, and Delete and Backspace while a touch or automatic play sounds (they stop it, as
+// they do in touch play); the other keys go to the editor, as do keys that no command takes in
+// touch play.
 // While nothing is played along (no touch, no automatic play, no tablet), the keys the score's
 // window answers by itself stay its own whatever the parameters say: Space plays the score, Enter
 // records, the arrows and PageUp/PageDown scroll it. The assistant's shortcuts come after the
@@ -36,6 +38,7 @@ struct KeyState {
     bool editing = false;  // the tool palette is open, an editing tool or the step cursor works
     bool playing = false;  // playing along: touch or automatic play sounds, or the tablet plays
     bool auto_playing = false;  // automatic play runs
+    bool sounding = false;  // a touch's accompaniment or automatic play sounds now
     short pages = 1, page = 1;  // the score's page count and the page shown
     short series = 1;  // the favourite series
     short keys[13] = {};  // parameters 1-12 (entry 0 unused)

@@ -2,9 +2,9 @@
 // volumes, effects and instruments panels open over the score: a dialog opened from a key or a
 // menu covers the middle of the screen and, cancelled with Escape, leaves the screen as it was;
 // a click on the score then touches a measure, whose loop goes on after the release; F1 sends
-// the first favourite's bank select and program change, and Delete stops the loop. What the
-// built-in synthesizer received is read from its message log; the screenshots are written for
-// a person to look at.
+// the first favourite's bank select and program change, and Delete stops the loop, as Delete and
+// BackSpace do with the step cursor switched on. What the built-in synthesizer received is read
+// from its message log; the screenshots are written for a person to look at.
 #include "DialogButtons.h"
 #include "support/TestPaths.h"
 #include "PlayAlongProgram.h"
@@ -258,6 +258,63 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
             << differing(untouched, after) << " pixels differ";
         expect_the_loop_stopped(log);
         if (HasFatalFailure()) return;
+    }
+
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
+}
+
+// With the step cursor switched on ("p") over a touched measure that loops, Delete and BackSpace
+// stop the loop as they do in touch play: the editor that the cursor works in does not keep them.
+TEST_F(PlayAlongDialogsOnX, DeleteAndBackSpaceStopTheTouchedMeasureWithTheStepCursorOn)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+
+    const std::string score_path = own / "cursor.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, kTempo, 1), 1);
+    make_last_document(own, score_path);
+    write_play_along_options(own, favourite_programs({{1, kFavourite1}}),
+                             {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
+    const std::string log = own / "midi.log";
+    const pid_t pid = start_play_along_program(own, server.display(), log);
+
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_cursor_score.png", kPaletteLeft, &staff,
+                                     [&] { return frame().id != 0; }))
+        << "the score is shown";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+    const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
+    ASSERT_GE(measures.size(), 2u);
+    const int touch_x = measures[1].first + (measures[1].second - measures[1].first) * 3 / 5;
+    const int touch_y = staff.lines[0] + 1;
+    // The palettes stand right of the score: the step cursor's cell lights there.
+    const Box score_side{0, 0, kPaletteLeft - 1, kScreenHeight - 1};
+    const auto switch_cursor = [&](const char* what) {
+        const ScreenShot before = look();
+        key("p");
+        EXPECT_TRUE(wait_until([&] { return differing_outside(before, look(), score_side) > 0; }))
+            << "the step cursor's cell changes: " << what;
+    };
+
+    const char* const keys[] = {"Delete", "BackSpace"};
+    for (const char* k : keys) {
+        SCOPED_TRACE(k);
+        const size_t mark = log_lines(log);
+        click(server.display(), frame(), touch_x, touch_y);
+        ASSERT_TRUE(wait_until([&] {
+            int n = 0;
+            for (const Timed& t : timed_messages(log, mark))
+                n += (t.m.status & 0xF0) == 0x90 && t.m.d1 == kMeasure2Accompaniment && t.m.d2 > 0;
+            return n >= 2;
+        })) << "the touched measure loops; heard"
+            << heard_text(log, mark);
+        switch_cursor("on");
+        shot(std::string("playalong_cursor_on_") + k + ".png");
+        key(k);
+        expect_the_loop_stopped(log);
+        switch_cursor("off");
+        if (HasFailure()) break;
     }
 
     key("q", true);

@@ -1,8 +1,9 @@
 // The play-along's keys: key numbers of every code, the favourites of F1-F8 in both series, the
-// series keys, the page digits of a score of one and three pages, Delete with and without
-// automatic play, the parameter shortcuts in either letter case and two of them on one key, the
-// keys left to the editor while it edits, the score window's own keys while nothing is played
-// along, and Ctrl or Shift with a function key.
+// series keys, the page digits of a score of one and three pages, Delete and Backspace with and
+// without automatic play and while the editor works over what sounds, the parameter shortcuts
+// in either letter case and two of them on one key, the keys left to the editor while it edits,
+// the score window's own keys while nothing is played along, and Ctrl or Shift with a function
+// key.
 #include "app/PlayAlongKeys.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,11 @@ TEST(PlayAlongKeys, KeysDecideTheirCommand)
     auto_playing.auto_playing = true;
     KeyState editing = touch_play(3, 1, 2);
     editing.editing = true;
+    // The step cursor at work while the accompaniment of a touch, or automatic play, sounds.
+    KeyState editing_over_touch = editing;
+    editing_over_touch.sounding = true;
+    KeyState editing_over_auto = editing_over_touch;
+    editing_over_auto.auto_playing = true;
     KeyState no_view;
     const Case cases[] = {
         {"F3 in series 1", 0xF3, touch_play(), KeyAction::Favourite, 3},
@@ -74,6 +80,13 @@ TEST(PlayAlongKeys, KeysDecideTheirCommand)
         {"F3 while editing", 0xF3, editing, KeyAction::Favourite, 11},
         {"3 while editing", '3', editing, KeyAction::PassOn, 0},
         {"Delete while editing", 4, editing, KeyAction::PassOn, 0},
+        {"Backspace while editing", 8, editing, KeyAction::PassOn, 0},
+        {"Delete while editing over a touch", 4, editing_over_touch, KeyAction::CancelTouch, 0},
+        {"Backspace while editing over a touch", 8, editing_over_touch, KeyAction::CancelTouch, 0},
+        {"Delete while editing in automatic play", 4, editing_over_auto, KeyAction::StopAutomatic, 0},
+        {"Backspace while editing in automatic play", 8, editing_over_auto, KeyAction::StopAutomatic, 0},
+        {"3 while editing over a touch", '3', editing_over_touch, KeyAction::PassOn, 0},
+        {"a while editing over a touch", 'a', editing_over_touch, KeyAction::PassOn, 0},
         {"F3 without a score", 0xF3, no_view, KeyAction::PassOn, 0},
     };
     for (const Case& c : cases) {
