@@ -230,6 +230,24 @@ void join_verse_lines(CMeasure* m, CLyrics* l, short ma, short pa)
         for (short k = 0; k < kVerses; k++) l->y[k] = model->y[k];
 }
 
+// A syllable typed into a verse that now reaches the staff under its own, or the texts and music
+// of the next system, moves that staff or system down as a drag of the verse line does: the
+// layout is built again from the syllable's page, in the keystroke's undo level. False when
+// the verse meets nothing there.
+bool make_room_under_typed_verse(Editeur* v)
+{
+    if (!doc->mise_en_page_ok || !doc->pag) return false;
+    for (short p = 1; p <= doc->tot_pag; p++) {
+        if (!mesure_in_page(doc->par_mes, doc->par_por, p)) continue;
+        if (!page_staves_stand_too_close(p, v->up)) return false;
+        lay_out_again_from_page(v, p);
+        // The lyrics caret drawn over the page goes with it; its next blink draws it again.
+        doc->par_cur = 0;
+        return true;
+    }
+    return false;
+}
+
 short type_into(ToolContext& c, CMeasure* m, CLyrics* l, LyricsKey key, unsigned char ch, float ss)
 {
     Editeur* v = c.v;
@@ -258,7 +276,7 @@ short type_into(ToolContext& c, CMeasure* m, CLyrics* l, LyricsKey key, unsigned
     text.set(lyrics_typed(text.get(), key, ch).c_str());
     respace(v, doc->par_mes, doc->par_por, true, lyrics_undo::Typed);
     doc->modif = 1;
-    if (v->clear_verses_of_music()) return tool_result::Handled;
+    if (v->clear_verses_of_music() || make_room_under_typed_verse(v)) return tool_result::Handled;
     if (pl) draw_lyrics(c, pm, pl, DrawNormal, ss);
     draw_lyrics(c, m, l, DrawNormal, ss);
     curseur_paroles(v, 1);

@@ -2,9 +2,13 @@
 // the staff, what is refused, and a selection left behind by removed measures.
 #include "ToolBench.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "../editor/ScorePages.h"
 #include "framework/EventDispatch.h"
 #include "layout/PageFitting.h"
+#include "score/CTextBloc.h"
 #include "tools/ScoreDispatchLyrics.h"
 
 TEST(LyricsDecisions, KeysTextsAndSelections)
@@ -490,6 +494,80 @@ TEST_F(LyricsOnPages, AStemTurnedDownThroughASyllableTakesTheVerseLineDown)
     ASSERT_EQ(high->dir, 1) << "the stem turned down";
     EXPECT_FALSE(page_syllables_stand_on_music(1, editor->up)) << "the syllable clear of the stem";
     EXPECT_GT(24 + sung->y[0] - 10, high->y + high->height) << "the verse line under the stem's end";
+}
+
+namespace {
+
+// One staff of two measures laid out one a system on a page, a half note on the middle line in
+// each, a chord name over the second system as the compositions write it, and the second
+// system as far under the first as a verse line and that chord name leave room for.
+class LyricsOverTheNextSystem : public ToolBench {
+protected:
+    static constexpr short kSystemsApart = 100;  // from top line to top line
+    static constexpr short kLayoutSnapshot = 7;  // the undo kind of the whole layout
+    void SetUp() override
+    {
+        ToolBench::SetUp();
+        make_score(1, 2);
+        open_score();
+        Document* d = score->d;
+        d->sub_doc[d->cur_sub_doc].actif_just = 0;
+        sung = score->note(1, 1, 14, 2);
+        score->note(2, 1, 14, 2);
+        CTextBloc* chord = new CTextBloc;
+        chord->text.set("A7");
+        chord->y = -30;
+        chord->color = 0xFF;
+        chord->font.set_size(10);
+        at_measure(2, 1)->add(chord);
+        build_pages(d, 1, 2);
+        CMeasure* next = at_measure(2, 1);
+        next->py = next->y = (short)(at_measure(1, 1)->py + kSystemsApart);
+        d->cur_pag = 1;
+        editor->draw();
+        pal->set_tool(tool::Lyrics, 0);
+    }
+    short key(short value) { return lyrics_key(editor, value); }
+    short apart() { return (short)(at_measure(2, 1)->py - at_measure(1, 1)->py); }
+    CNote* sung = nullptr;
+};
+
+}  // namespace
+
+// Verses typed under the first system: the first leaves the next system where it stands; the
+// second, which would stand on the chord name over the next system, moves that system down
+// clear of it as the layout would, and the keystroke's undo level holds the layout with it.
+TEST_F(LyricsOverTheNextSystem, ASecondVerseTypedOverTheNextSystemsChordNameMovesThatSystemDown)
+{
+    struct Case {
+        std::vector<const char*> verses;  // one syllable a verse, from the first
+        bool moves;
+    };
+    bool first_case = true;
+    for (const Case& c : {Case{{"Au"}, false}, Case{{"Au", "Prete"}, true}}) {
+        if (!first_case) {  // a fresh score for each case
+            TearDown();
+            SetUp();
+        }
+        first_case = false;
+        ASSERT_FALSE(page_staves_stand_too_close(1, editor->up)) << "laid out clear";
+        click(1, 1, sung->x + 1, sung->y - 2);
+        for (size_t v = 0; v < c.verses.size(); v++) {
+            if (v > 0) key(0x1F);  // the verse below
+            for (const char* p = c.verses[v]; *p; p++) EXPECT_EQ(key((unsigned char)*p), tool_result::Handled);
+        }
+        EXPECT_FALSE(page_staves_stand_too_close(1, editor->up)) << c.verses.size() << " verses";
+        const std::vector<Level> typed = levels();
+        const bool layout_recorded = std::any_of(typed.begin(), typed.end(), [](const Level& l) {
+            return l.kinds.size() > 1 && l.kinds.back() == kLayoutSnapshot && l.opid == lyrics_undo::Typed;
+        });
+        EXPECT_EQ(layout_recorded, c.moves) << "the layout recorded with the keystroke that moved it";
+        if (c.moves)
+            EXPECT_GT(apart(), kSystemsApart) << "the next system moved down";
+        else
+            EXPECT_EQ(apart(), kSystemsApart);
+        EXPECT_EQ(score->d->modif, 1);
+    }
 }
 
 namespace {
