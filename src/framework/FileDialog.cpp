@@ -30,6 +30,7 @@ constexpr int32_t kFileMargin = 8;
 constexpr int32_t kCaretRoom = 3;  // right of the typed name: the caret and a pixel
 const char kDialogClass[] = "#FileDialog";
 const char kMissingEnd[] = " \xBB n'existe pas.";
+const char kBlankName[] = "Des blancs seuls ne nomment aucun fichier.";
 const char kEllipsis[] = "\x85";
 constexpr uint32_t kNoticeColour = 0x0000C0;  // red (0xBBGGRR)
 constexpr uint32_t kSelectionColour = 0xC07830;  // the list's and the proposed name's selection
@@ -133,6 +134,10 @@ struct ListDialog {
     {
         if (selected >= 0 && entries[static_cast<size_t>(selected)].folder) {
             open_entry(selected);
+            return;
+        }
+        if (typed_only_blanks(name)) {
+            notice = {kBlankName, "", ""};
             return;
         }
         const std::string path = typed_path(folder, name, home_folder());

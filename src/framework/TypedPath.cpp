@@ -42,6 +42,11 @@ std::string typed_path(const std::string& folder, const std::string& typed, cons
     return path.empty() ? "/" : path;
 }
 
+bool typed_only_blanks(const std::string& typed)
+{
+    return !typed.empty() && blank(typed);
+}
+
 TypedAction typed_action(bool typed, bool save, bool exists, bool is_folder, bool parent_is_folder)
 {
     if (!typed) return TypedAction::Nothing;

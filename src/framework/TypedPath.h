@@ -10,6 +10,10 @@
 // its end (but "/" for the root). Empty when nothing but blanks was typed.
 std::string typed_path(const std::string& folder, const std::string& typed, const std::string& home);
 
+// Whether the name typed is blanks and nothing else: it names no file, and Return says so
+// instead of doing nothing ("" is not: nothing was typed).
+bool typed_only_blanks(const std::string& typed);
+
 // What Return does with it.
 enum class TypedAction {
     Nothing,  // nothing typed

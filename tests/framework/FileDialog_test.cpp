@@ -338,6 +338,37 @@ TEST_F(ListDialog, AMissingFolderIsSaidInsideTheDialog)
     EXPECT_LT(rightmost_red, width - 8) << "it ends before the dialog's margin";
 }
 
+// Return on a name of blanks, saving or opening, says in red that it names no file; the dialog
+// stays up for another name.
+TEST_F(ListDialog, ANameOfBlanksIsSaidInsideTheDialog)
+{
+    const WindowId probe = create_probe_window(*wm);
+    for (const bool save : {true, false}) {
+        request.save = save;
+        request.proposed.clear();
+        wm->set_timer(probe, 1, 50);
+        int32_t red = 0;
+        bool looked = false;
+        g_on_timer = [&] {
+            const PixelBuffer p = wm->pixels(wm->active_window());
+            for (int32_t y = p.height - 42; y < p.height - 22; y++)
+                for (int32_t x = 0; x < p.width; x++) {
+                    const uint32_t c = p.row(y)[x];
+                    red += ((c >> 16) & 0xFF) > 0x80 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+                }
+            snapshot(save ? "file_dialog_blank_name_save.png" : "file_dialog_blank_name_open.png");
+            looked = true;
+            wm->inject_key(KeyEscape, true);
+        };
+        wm->inject_text("   ");
+        wm->inject_key(KeyReturn, true);
+        EXPECT_FALSE(run_file_list_dialog(request)) << save;
+        g_on_timer = nullptr;
+        ASSERT_TRUE(looked) << save;
+        EXPECT_GT(red, 0) << "the line is there, saving " << save;
+    }
+}
+
 TEST_F(ListDialog, ListShowsFoldersThenMatchingFiles)
 {
     // While the dialog is up, a timer of another window keeps a picture of it and presses

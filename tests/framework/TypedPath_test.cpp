@@ -51,4 +51,15 @@ TEST(TypedPath, ReturnOpensAFolderChoosesAFileOrSaysWhatIsMissing)
             << c.typed << c.save << c.exists << c.is_folder << c.parent_is_folder;
 }
 
+TEST(TypedPath, OnlyANameOfBlanksIsSaidToNameNoFile)
+{
+    const struct {
+        const char* typed;
+        bool only_blanks;
+    } cases[] = {
+        {"", false}, {" ", true}, {"   ", true}, {" \t ", true}, {" Valse ", false}, {"a", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(typed_only_blanks(c.typed), c.only_blanks) << '"' << c.typed << '"';
+}
+
 }  // namespace
