@@ -220,6 +220,12 @@ private:
     int32_t grab_ = 0;  // pointer offset within the thumb
 };
 
+// Whether an edit field refuses a typed `character` (a Windows-1252 byte, or
+// kUnstorableCharacter for one that code page lacks) when `kept` characters stay beside it and
+// it holds at most `limit` (0: no limit). A refused character is not lost silently: the field
+// sounds the bell.
+bool edit_refuses_character(int32_t character, int32_t kept, int32_t limit);
+
 class EditControl : public Control {
 public:
     EditControl(WindowId window, uint32_t flags) : Control(ControlKind::Edit, window, flags) {}

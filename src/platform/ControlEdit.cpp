@@ -1,5 +1,6 @@
 #include "platform/Control.h"
 
+#include "platform/Cp1252.h"
 #include "platform/Keys.h"
 #include "platform/WindowManager.h"
 
@@ -10,6 +11,12 @@ namespace platform {
 
 namespace {
 constexpr int32_t kMargin = 3;
+}
+
+bool edit_refuses_character(int32_t character, int32_t kept, int32_t limit)
+{
+    if (character == kUnstorableCharacter) return true;
+    return character >= 32 && character != 127 && limit > 0 && kept >= limit;
 }
 
 void EditControl::set_text(const std::string& text)
@@ -146,6 +153,10 @@ void EditControl::type(int32_t c)
         if (flags_ & CtlMultiLine) replace_selection("\r\n");
         return;
     }
+    if (edit_refuses_character(c, (int32_t)text_.size() - (selection_end() - selection_start()), limit_)) {
+        wm().backend().bell();
+        return;
+    }
     if (c < 32 || c == 127) return;
     if (flags_ & CtlUpperCase) c = std::toupper((unsigned char)c);
     // The accented small letters of Windows-1252 have their capitals 32 lower.
@@ -238,7 +249,10 @@ intptr_t EditControl::handle(Message& m)
     case MessageKind::DoubleClick: set_selection(0, -1); return 0;
     case MessageKind::CaptureLost: selecting_ = false; return 0;
     case MessageKind::Character: type(m.character); return 0;
-    case MessageKind::KeyDown: key(m.key, m.modifiers); return 0;
+    case MessageKind::KeyDown:
+        if (m.character == kUnstorableCharacter) type(m.character);  // no Character message follows
+        key(m.key, m.modifiers);
+        return 0;
     default: return Control::handle(m);
     }
 }

@@ -1,6 +1,7 @@
 // The native controls on their own: what the user's input does to them and what they tell
 // their parent window.
 #include "platform/Control.h"
+#include "platform/Cp1252.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/WheelScroll.h"
 #include "platform/WindowManager.h"
@@ -147,6 +148,49 @@ TEST_F(Controls, EditFieldsTypeWithinTheirLimitAndModes)
     wm->inject_key(KeyBackspace, true);
     run();
     EXPECT_EQ(lines->text(), "do") << "a line break goes as one";
+}
+
+// A key whose character the field cannot hold (one the code page lacks, or one past the field's
+// limit) is refused with the bell, so that the user knows it was not taken; a key the field
+// takes, or one that replaces a selection at the limit, rings nothing.
+TEST_F(Controls, EditFieldsRingTheBellForTheCharactersTheyRefuse)
+{
+    const int32_t kNone = -100;  // no key: only the selection
+    struct Case {
+        const char* start;
+        int32_t limit;
+        bool select_all;
+        int32_t character;  // a Windows-1252 byte, or kUnstorableCharacter
+        const char* text;
+        int bells;
+    };
+    for (const Case& c : {
+             Case{"Air ", 0, false, kUnstorableCharacter, "Air ", 1},  // a Japanese letter, a note sign
+             Case{"Air ", 0, false, 'x', "Air x", 0},
+             Case{"abcde", 5, false, 'f', "abcde", 1},
+             Case{"abcd", 5, false, 'e', "abcde", 0},
+             Case{"abcde", 5, true, 'z', "z", 0},
+             Case{"abcde", 5, true, kNone, "abcde", 0},
+         }) {
+        auto* edit = make<EditControl>(ControlKind::Edit, CtlAutoHScroll, {10, 10, 200, 30});
+        edit->set_limit(c.limit);
+        edit->set_text(c.start);
+        if (c.select_all) edit->set_selection(0, -1);
+        wm->set_focus(edit->window());
+        auto& backend = static_cast<HeadlessBackend&>(wm->backend());
+        const int before = backend.bells();
+        if (c.character == kUnstorableCharacter) {
+            const Key key = static_cast<Key>(KeyA + 9);  // where the display put the unknown letter
+            wm->inject_key(key, true, kUnstorableCharacter);
+            wm->inject_key(key, false, kUnstorableCharacter);
+        } else if (c.character != kNone) {
+            wm->inject_text(std::string(1, (char)c.character));
+        }
+        run();
+        EXPECT_EQ(edit->text(), c.text) << c.start << " + " << c.character;
+        EXPECT_EQ(backend.bells() - before, c.bells) << c.start << " + " << c.character;
+        wm->destroy_window(edit->window());
+    }
 }
 
 TEST_F(Controls, CtrlASelectsTheWholeTextAndTypingReplacesIt)
