@@ -40,10 +40,7 @@ MarkerMailbox g_markers;
 
 void write_last_document(const char* path)
 {
-    FILE* f = platform::open_file(user_file("LastDoc.txt"), "wb");
-    if (!f) return;
-    std::fputs(path, f);
-    std::fclose(f);
+    platform::write_text_whole(user_file("LastDoc.txt"), path);
 }
 
 std::string read_last_document()

@@ -78,8 +78,7 @@ void read_options()
 void write_options()
 {
     const std::string text = options_text();
-    platform::write_file_whole(user_file("Options.txt"),
-                               [&text](FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); });
+    platform::write_text_whole(user_file("Options.txt"), text);
 }
 
 void read_settings()

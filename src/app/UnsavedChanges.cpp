@@ -31,14 +31,6 @@ std::string read_whole(const std::string& path)
     return text;
 }
 
-bool write_whole(const std::string& path, const std::string& text)
-{
-    FILE* f = platform::open_file(path, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && written;
-}
-
 // A file of the user's settings folder as the user reads it: '/' between the parts of its path.
 std::string shown_user_file(const char* name)
 {
@@ -62,6 +54,11 @@ void set_kept_changes_aside()
 }  // namespace
 
 const char kUnreadableKeptDocument[] = "Recovery (illisible).bcc";
+
+bool write_recovery_note(const RecoveryNote& note)
+{
+    return platform::write_text_whole(user_file(kKeptNote), recovery_note_text(note));
+}
 
 std::string unreadable_kept_notice(const std::string& file)
 {
@@ -91,7 +88,7 @@ bool keep_unsaved_changes()
     doc->path->set(native_path(kept).c_str());
     const bool written = save_document(doc) != 0;
     doc->path->set(own_path.c_str());
-    if (written && write_whole(user_file(kKeptNote), recovery_note_text(note))) {
+    if (written && write_recovery_note(note)) {
         std::fputs(changes_kept_line(note.name, user_system_file(kKeptDocument)).c_str(), stderr);
         return true;
     }

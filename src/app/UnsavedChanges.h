@@ -22,6 +22,9 @@ struct RecoveryNote {
 // that is not a whole note (the kept document then opens under the kept file's name, unnamed).
 std::string recovery_note_text(const RecoveryNote& note);
 bool read_recovery_note(const std::string& text, RecoveryNote* note);
+// Writes the note beside the kept document, whole or not at all (an older note then stays as it
+// was); false when it could not.
+bool write_recovery_note(const RecoveryNote& note);
 
 // The line the terminal is told (UTF-8) when the changes of the document named `name` (as its
 // window shows it) are kept in `kept_in` (as the system names it), or could not be kept.

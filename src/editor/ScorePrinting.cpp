@@ -307,8 +307,6 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy, 
     staff_scale = 1.0f;
 }
 
-namespace {
-
 constexpr char kPrintFolderFile[] = "PrintFolder.txt";  // the folder of the last PDF printed
 
 std::string last_print_folder()
@@ -326,11 +324,10 @@ void remember_print_folder(const std::string& path)
 {
     const size_t cut = path.find_last_of("\\/");
     if (cut == std::string::npos) return;
-    if (FILE* f = platform::open_file(user_file(kPrintFolderFile), "wb")) {
-        std::fputs(path.substr(0, cut == 0 ? 1 : cut).c_str(), f);
-        std::fclose(f);
-    }
+    platform::write_text_whole(user_file(kPrintFolderFile), path.substr(0, cut == 0 ? 1 : cut));
 }
+
+namespace {
 
 // Asks where "PDF file" writes this print, into `chosen` as the user named it (left empty when
 // the printer has its file already); false when the user cancels.

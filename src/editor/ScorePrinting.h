@@ -60,6 +60,12 @@ std::string with_pdf_extension(const std::string& path);
 // takes no new file) or the print server refused the job (`refusal`, in UTF-8).
 std::string print_failure_text(const std::string& where, int error, const std::string& refusal);
 
+// The folder the save dialog of "PDF file" starts in: the folder of the last PDF written, as
+// "PrintFolder.txt" of the user's settings keeps it, when it is still there; else the data folder.
+std::string last_print_folder();
+// Keeps the folder of the PDF just written at `path` for the next print, whole or not at all.
+void remember_print_folder(const std::string& path);
+
 // The print command. Runs the printer dialogs and prints the chosen pages; nothing happens when
 // there is no score view, the pages are not laid out, a dialog is cancelled or the first page
 // lies beyond the document. On "PDF file", unless the printer was given its output file, the

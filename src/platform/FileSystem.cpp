@@ -238,6 +238,12 @@ bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>&
     return false;
 }
 
+bool write_text_whole(const std::string& path, const std::string& text)
+{
+    return write_file_whole(path,
+                            [&text](FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); });
+}
+
 std::string linked_file(const std::string& path)
 {
     struct stat st;

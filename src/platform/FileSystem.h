@@ -57,6 +57,8 @@ bool rename_file(const std::string& from, const std::string& to);
 // file reached through a symbolic link is written where the link leads, the link kept; the file
 // keeps its permissions, and one the user made read-only stays as it is (false).
 bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>& write);
+// The same for a file that holds `text` byte for byte.
+bool write_text_whole(const std::string& path, const std::string& text);
 // The file a writer of `path` (as the system names it) writes: the file a symbolic link there
 // leads to (the link stays as it is), else `path` itself, a link to nothing included.
 std::string linked_file(const std::string& path);

@@ -5,7 +5,9 @@
 #include "app/OptionFiles.h"
 #include "app/IdlePace.h"
 #include "app/Parametres.h"
+#include "app/UnsavedChanges.h"
 #include "editor/Editeur.h"
+#include "editor/ScorePrinting.h"
 #include "framework/UserFiles.h"
 #include "midi/CMidi.h"
 #include "score/CNote.h"
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <future>
@@ -373,6 +376,52 @@ TEST_F(OptionFiles, AFullSettingsFolderLeavesEverySettingsFileWhole)
     for (size_t k = 0; k < files.size(); k++) {
         EXPECT_EQ(bytes(files[k]), before[k]) << files[k];
         EXPECT_FALSE(std::filesystem::exists(files[k] + ".tmp")) << files[k];
+    }
+}
+
+// The files that remember the last document opened, the folder of the last PDF printed and the
+// note beside kept changes: with room, each holds what was last written; in a full settings folder
+// (a size limit on the files a process writes stands for it), each keeps what it held, whole, and
+// no temporary file is left beside it.
+TEST_F(OptionFiles, TheLastPlacesAndTheRecoveryNoteAreWrittenWholeOrNotAtAll)
+{
+    RecoveryNote first_note, second_note;
+    first_note.path = data + "/Mes compositions/Suite.bcc", first_note.name = "Suite", first_note.named = 1;
+    second_note.path = data + "/Mes compositions/Valse.bcc", second_note.name = "Valse";
+    const struct {
+        const char* file;
+        std::function<void()> write_first, write_second;
+        std::string first, second;  // what the file holds after each
+    } cases[] = {
+        {"LastDoc.txt", [&] { write_last_document((data + "/Air.bcc").c_str()); },
+         [&] { write_last_document((data + "/Mes variations/Gavotte.bcc").c_str()); }, data + "/Air.bcc",
+         data + "/Mes variations/Gavotte.bcc"},
+        {"PrintFolder.txt", [&] { remember_print_folder(home / "pdf/Air.pdf"); },
+         [&] { remember_print_folder(home / "pdf/autres/Gavotte.pdf"); }, home / "pdf", home / "pdf/autres"},
+        {"Recovery.txt", [&] { ASSERT_TRUE(write_recovery_note(first_note)); },
+         [&] { write_recovery_note(second_note); }, recovery_note_text(first_note), recovery_note_text(second_note)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = program + "/misc/" + c.file;
+        c.write_first();
+        ASSERT_EQ(bytes(file), c.first);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            c.write_second();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(bytes(file), c.first) << "a full folder";
+        EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+        c.write_second();
+        EXPECT_EQ(bytes(file), c.second) << "room again";
     }
 }
 
