@@ -26,6 +26,7 @@
 #include "midi/CMidi.h"
 #include "midi/ClickPlayback.h"
 #include "midi/Transcription.h"
+#include "platform/FileSystem.h"
 #include "platform/MidiClock.h"
 #include "score/CMeasure.h"
 #include "score/CNote.h"
@@ -193,9 +194,11 @@ CPlayRecordManager::~CPlayRecordManager()
 
 namespace {
 
+constexpr char kPrefsFile[] = "MPR.PFR";
+
 std::string prefs_file()
 {
-    return user_system_file("MPR.PFR");
+    return user_system_file(kPrefsFile);
 }
 
 // Sets the tick clock going; the scheduler looks at once for what is due first rather than at
@@ -231,14 +234,13 @@ void CPlayRecordManager::read_prefs()
 
 void CPlayRecordManager::write_prefs()
 {
-    const std::string path = prefs_file();
-    FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fprintf(f, "mpr(%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd)\n", start_mode,
-                 stop_mode, largeur_boucle, metro_port, metro_midi, metro_pitch_mes, metro_pitch_bat, metro_velo_mes,
-                 metro_velo_bat, retour_auto, metronome, compter, boucler, pos_x, pos_y, sync_output, reset_type,
-                 sync_input);
-    std::fclose(f);
+    // Whole or not at all: a full disk leaves the settings written before.
+    platform::write_file_whole(user_file(kPrefsFile), [this](FILE* f) {
+        return std::fprintf(f, "mpr(%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd)\n",
+                            start_mode, stop_mode, largeur_boucle, metro_port, metro_midi, metro_pitch_mes,
+                            metro_pitch_bat, metro_velo_mes, metro_velo_bat, retour_auto, metronome, compter, boucler,
+                            pos_x, pos_y, sync_output, reset_type, sync_input) > 0;
+    });
 }
 
 // ---- Transport -----------------------------------------------------------------------------

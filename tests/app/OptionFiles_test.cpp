@@ -10,6 +10,7 @@
 #include "editor/ScorePrinting.h"
 #include "framework/UserFiles.h"
 #include "midi/CMidi.h"
+#include "midi/PlayRecordManager.h"
 #include "score/CNote.h"
 #include "score/ToolsManager.h"
 
@@ -337,8 +338,8 @@ namespace {
 
 // A settings folder that is full (a size limit on the files a process writes stands for it):
 // each settings file written when the program ends (the options, the palettes' places, the
-// palettes and the parameters) is not written and keeps what it held, whole, and no temporary
-// file is left beside it.
+// palettes, the parameters and the play settings) is not written and keeps what it held, whole,
+// and no temporary file is left beside it.
 TEST_F(OptionFiles, AFullSettingsFolderLeavesEverySettingsFileWhole)
 {
     ASSERT_NE(pal, nullptr);
@@ -347,9 +348,10 @@ TEST_F(OptionFiles, AFullSettingsFolderLeavesEverySettingsFileWhole)
     ecrire_position_palette(3, 10, 20, 110, 220);
     ecrire_palettes();
     ASSERT_EQ(write_parameters(), 1);
+    std::make_unique<CPlayRecordManager>().reset();  // its settings are written as it goes
     const std::string misc = program + "/misc/";
     const std::vector<std::string> files{misc + "Options.txt", misc + "PAL.PFR", misc + "TOOL.PAL",
-                                         misc + "Parameters.txt"};
+                                         misc + "Parameters.txt", misc + "MPR.PFR"};
     std::vector<std::string> before;
     for (const std::string& f : files) {
         before.push_back(bytes(f));
@@ -367,6 +369,7 @@ TEST_F(OptionFiles, AFullSettingsFolderLeavesEverySettingsFileWhole)
         ecrire_position_palette(3, 30, 40, 130, 240);
         ecrire_palettes();
         const short parameters = write_parameters();
+        std::make_unique<CPlayRecordManager>().reset();
         ::_exit(parameters == 0 ? 0 : 1);
     }
     int status = 0;
