@@ -165,6 +165,31 @@ public:
             std::chrono::milliseconds(100)));
         EXPECT_EQ(accompaniment_starts(timed_messages(log, mark), first + kMeasureMs), 0) << "Delete stops the loop";
     }
+    // The program started on a play-along score of its own, `name`.bcc, its first staff shown (the
+    // picture written to `png`) and its synthesizer's log `log` opened; `touch` the point a touch
+    // of its second measure presses.
+    ::testing::AssertionResult started_on_score(const std::string& name, const std::string& png, std::string* log,
+                                                pid_t* pid, std::pair<int, int>* touch)
+    {
+        const std::string score_path = own / (name + ".bcc");
+        if (write_play_along_score(score_path, kColumns, kTempo, 1) != 1)
+            return ::testing::AssertionFailure() << "the score";
+        make_last_document(own, score_path);
+        write_play_along_options(own, favourite_programs({{1, kFavourite1}}),
+                                 {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
+        *log = own / "midi.log";
+        *pid = start_play_along_program(own, server.display(), *log);
+        ScreenStaff staff;
+        if (!wait_for_first_staff(server.display(), kOutput + "/" + png, kPaletteLeft, &staff,
+                                  [&] { return frame().id != 0; }))
+            return ::testing::AssertionFailure() << "the score is shown";
+        if (!wait_until([&] { return std::filesystem::exists(*log); }))
+            return ::testing::AssertionFailure() << "the synthesizer's log is opened";
+        const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
+        if (measures.size() < 2) return ::testing::AssertionFailure() << "two measures with notes";
+        *touch = {measures[1].first + (measures[1].second - measures[1].first) * 3 / 5, staff.lines[0] + 1};
+        return ::testing::AssertionSuccess();
+    }
     XvfbServer server{"1024x768x24"};
     TempFolder own;
 };
@@ -179,23 +204,11 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
 
-    const std::string score_path = own / "dialogs.bcc";
-    ASSERT_EQ(write_play_along_score(score_path, kColumns, kTempo, 1), 1);
-    make_last_document(own, score_path);
-    write_play_along_options(own, favourite_programs({{1, kFavourite1}}),
-                             {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
-    const std::string log = own / "midi.log";
-    const pid_t pid = start_play_along_program(own, server.display(), log);
-
-    ScreenStaff staff;
-    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_dialogs_score.png", kPaletteLeft, &staff,
-                                     [&] { return frame().id != 0; }))
-        << "the score is shown";
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
-    const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
-    ASSERT_GE(measures.size(), 2u);
-    const int touch_x = measures[1].first + (measures[1].second - measures[1].first) * 3 / 5;
-    const int touch_y = staff.lines[0] + 1;
+    std::string log;
+    pid_t pid = 0;
+    std::pair<int, int> touch;
+    ASSERT_TRUE(started_on_score("dialogs", "playalong_dialogs_score.png", &log, &pid, &touch));
+    const int touch_x = touch.first, touch_y = touch.second;
 
     // The three panels.
     for (const char* k : {"v", "e", "i"})
@@ -271,23 +284,11 @@ TEST_F(PlayAlongDialogsOnX, DeleteAndBackSpaceStopTheTouchedMeasureWithTheStepCu
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
 
-    const std::string score_path = own / "cursor.bcc";
-    ASSERT_EQ(write_play_along_score(score_path, kColumns, kTempo, 1), 1);
-    make_last_document(own, score_path);
-    write_play_along_options(own, favourite_programs({{1, kFavourite1}}),
-                             {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
-    const std::string log = own / "midi.log";
-    const pid_t pid = start_play_along_program(own, server.display(), log);
-
-    ScreenStaff staff;
-    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_cursor_score.png", kPaletteLeft, &staff,
-                                     [&] { return frame().id != 0; }))
-        << "the score is shown";
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
-    const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
-    ASSERT_GE(measures.size(), 2u);
-    const int touch_x = measures[1].first + (measures[1].second - measures[1].first) * 3 / 5;
-    const int touch_y = staff.lines[0] + 1;
+    std::string log;
+    pid_t pid = 0;
+    std::pair<int, int> touch;
+    ASSERT_TRUE(started_on_score("cursor", "playalong_cursor_score.png", &log, &pid, &touch));
+    const int touch_x = touch.first, touch_y = touch.second;
     // The palettes stand right of the score: the step cursor's cell lights there.
     const Box score_side{0, 0, kPaletteLeft - 1, kScreenHeight - 1};
     const auto switch_cursor = [&](const char* what) {
