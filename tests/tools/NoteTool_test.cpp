@@ -120,13 +120,7 @@ TEST_F(NoteTool, AWholeRestAloneGivesWayToTheNotesPressedIntoItsLine)
     pal->set_tool(tool::Quarter, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CMeasure* m = at_measure(1, 1);
-        for (short i = m->total(); i >= 1; i--)
-            if (CDataObject* o = m->get_item(i); object_as<CNote>(o) || object_as<CRest>(o)) {
-                m->remove(i);
-                delete o;
-            }
-        ASSERT_EQ(score->rest(1, 1, 1)->voice, 1);
+        ASSERT_EQ(whole_rest_alone(1, 1)->voice, 1);
         editor->voice = c.voice;
         const int before = beeps();
         for (int k = 0; k < c.presses; k++) click(1, 1, 6 + 16 * k, 2);

@@ -269,13 +269,7 @@ TEST_F(StepCursor, AMeasureHoldingAWholeRestAloneTakesNotesUntilItIsFull)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CMeasure* m = at_measure(1, 1);
-        for (short i = m->total(); i >= 1; i--)
-            if (CDataObject* o = m->get_item(i); object_as<CNote>(o) || object_as<CRest>(o)) {
-                m->remove(i);
-                delete o;
-            }
-        ASSERT_EQ(score->rest(1, 1, 1)->voice, 1);
+        ASSERT_EQ(whole_rest_alone(1, 1)->voice, 1);
         score->d->curseur_ma = 1;
         score->d->curseur_x = 22;
         editor->voice = c.voice;

@@ -90,6 +90,18 @@ protected:
 
     // ---- Places ----
     CMeasure* at_measure(short column, short staff) { return score->measure(column, staff); }
+    // Measure (column, staff) emptied of its notes and rests and given a whole rest alone, as a
+    // new composition's measure holds: that rest.
+    CRest* whole_rest_alone(short column, short staff)
+    {
+        CMeasure* m = at_measure(column, staff);
+        for (short i = m->total(); i >= 1; i--)
+            if (CDataObject* o = m->get_item(i); object_as<CNote>(o) || object_as<CRest>(o)) {
+                m->remove(i);
+                delete o;
+            }
+        return score->rest(column, staff, 1);
+    }
     // The panel point of score units (ux, uy) inside measure (column, staff); uy is in staff
     // units (scaled by the staff's size), as item heights are.
     platform::Point panel_point(short column, short staff, double ux, double uy)
