@@ -231,7 +231,7 @@ bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>&
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return false;
     bool whole = write(f);
-    whole = std::fflush(f) == 0 && whole && !std::ferror(f) && ::fsync(fileno(f)) == 0;
+    whole = std::fflush(f) == 0 && whole && !std::ferror(f);  // to the disk as it takes the name
     whole = std::fclose(f) == 0 && whole;
     if (whole && take_place_of(temporary, target)) return true;
     std::remove(temporary.c_str());

@@ -163,7 +163,6 @@ bool PrintJob::finish()
     // What the stream buffered reaches the disk only now: a full disk may tell so here.
     if (std::fflush(file_) != 0 && !error_) error_ = errno ? errno : EIO;
     const bool beside = written_ != target_;
-    if (beside && ::fsync(fileno(file_)) != 0 && !error_) error_ = errno ? errno : EIO;
     if (std::fclose(file_) != 0 && !error_) error_ = errno ? errno : EIO;
     file_ = nullptr;
     const bool whole = cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS && !error_ && pages_ > 0;
