@@ -11,6 +11,7 @@
 
 #include "framework/UserFiles.h"
 #include "platform/DesktopDefaults.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -78,19 +79,13 @@ void write_entry(const std::string& open_command, const std::string& play_comman
     }
     std::error_code ignored;
     std::filesystem::create_directories(applications_folder(), ignored);
-    std::string temporary = path + ".new";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return;
-    std::fprintf(f,
-                 "[Desktop Entry]\nType=Application\nName=Brindlecot\n"
-                 "Comment=Ouvre un fichier MIDI comme composition\n");
-    if (!open_command.empty()) std::fprintf(f, "Exec=%s\n", open_command.c_str());
-    std::fprintf(f, "MimeType=%s;%s;\nNoDisplay=true\n", MID_TYPE, RMI_TYPE);
+    std::string text = std::string("[Desktop Entry]\nType=Application\nName=Brindlecot\n") +
+        "Comment=Ouvre un fichier MIDI comme composition\n";
+    if (!open_command.empty()) text += "Exec=" + open_command + "\n";
+    text += std::string("MimeType=") + MID_TYPE + ";" + RMI_TYPE + ";\nNoDisplay=true\n";
     if (!play_command.empty())
-        std::fprintf(f, "Actions=play;\n\n[Desktop Action play]\nName=Jouer\nExec=%s\n", play_command.c_str());
-    bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    std::fclose(f);
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+        text += "Actions=play;\n\n[Desktop Action play]\nName=Jouer\nExec=" + play_command + "\n";
+    platform::write_system_text_whole(path, text);
 }
 
 // The user's list of default applications, the one the program's defaults are written in.
@@ -213,30 +208,28 @@ void start_midifile_capture()
 {
     const std::string saved = settings_path();
     struct stat st;
-    FILE* f = nullptr;
-    if (!saved.empty() && stat(saved.c_str(), &st) != 0) {
-        // Saved whatever was there, with or without a "play" action: what is missing is an
-        // empty line, and the exit puts back exactly that. Then the list of defaults as it was
-        // found and, below, as this start leaves it: the exit gives the first back only when
-        // nothing else changed it meanwhile.
-        std::string open_command, play_command;
-        read_entry(&open_command, &play_command);
-        const std::string mid_default = default_of(MID_TYPE);
-        const std::string rmi_default = default_of(RMI_TYPE);
-        const std::string text = mid_default + "\n" + rmi_default + "\n" + open_command + "\n" + play_command + "\n" +
-            list_block(mimeapps_path());
-        if ((f = std::fopen(saved.c_str(), "wb"))) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fflush(f);
-        }
+    const std::string command = midifile_command();
+    if (saved.empty()) return;  // no place to keep what the exit would give back
+    if (stat(saved.c_str(), &st) == 0) {
+        set_midifile_capture_key(MIDFILE_ENTRY, MIDFILE_ENTRY, command.c_str(), command.c_str());
+        return;
     }
-    std::string command = midifile_command();
+    // Saved whatever was there, with or without a "play" action: what is missing is an empty
+    // line, and the exit puts back exactly that. Then the list of defaults as it was found and,
+    // below, as this start leaves it: the exit gives the first back only when nothing else
+    // changed it meanwhile. Settings that cannot be kept whole are not taken over at all, so that
+    // the exit never reads a cut file in place of what the desktop had.
+    std::string open_command, play_command;
+    read_entry(&open_command, &play_command);
+    const std::string mid_default = default_of(MID_TYPE);
+    const std::string rmi_default = default_of(RMI_TYPE);
+    const std::string found = mid_default + "\n" + rmi_default + "\n" + open_command + "\n" + play_command + "\n" +
+        list_block(mimeapps_path());
+    if (!platform::write_system_text_whole(saved, found)) return;
     set_midifile_capture_key(MIDFILE_ENTRY, MIDFILE_ENTRY, command.c_str(), command.c_str());
-    if (f) {
-        const std::string taken = list_block(mimeapps_path());
-        std::fwrite(taken.data(), 1, taken.size(), f);
-        std::fclose(f);
-    }
+    // Without the list as the start leaves it, the settings found stand alone: the exit sets back
+    // the two types' defaults.
+    platform::write_system_text_whole(saved, found + list_block(mimeapps_path()));
 }
 
 void stop_midifile_capture()

@@ -3,8 +3,10 @@
 // desktop's current settings for ".mid" files (type "audio/midi") and ".rmi" files
 // ("audio/x-midi") are saved in "Misc/MidiFileHandler.txt" of the program folder and both
 // types are pointed at the program's desktop entry; at exit the saved settings are written
-// back and the file deleted. A file left by a run that never reached its exit is kept, so that
-// the settings from before that run come back. The user's list of default applications is kept
+// back and the file deleted. The file is written whole or not at all (platform/FileSystem.h):
+// when the settings cannot be saved (a full disk, no folder for them), the start leaves the
+// desktop's settings as they are. A file left by a run that never reached its exit is kept, so that the settings from
+// before that run come back. The user's list of default applications is kept
 // there too, as found and as the start left it: when nothing else changed it during the run,
 // the exit writes it back byte for byte (or removes it when there was none); otherwise only the
 // two types' defaults are set back.

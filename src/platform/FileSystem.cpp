@@ -224,8 +224,13 @@ bool rename_file(const std::string& from, const std::string& to)
 bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>& write)
 {
     std::string real;
-    if (!resolve_path(path, &real)) return false;
-    const std::string target = linked_file(real);
+    return resolve_path(path, &real) && write_system_file_whole(real, write);
+}
+
+bool write_system_file_whole(const std::string& system_path, const std::function<bool(FILE*)>& write)
+{
+    if (system_path.empty()) return false;
+    const std::string target = linked_file(system_path);
     if (!may_take_place_of(target)) return false;
     const std::string temporary = target + ".tmp";
     FILE* f = std::fopen(temporary.c_str(), "wb");
@@ -238,10 +243,23 @@ bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>&
     return false;
 }
 
+namespace {
+
+std::function<bool(FILE*)> text_writer(const std::string& text)
+{
+    return [&text](FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); };
+}
+
+}  // namespace
+
 bool write_text_whole(const std::string& path, const std::string& text)
 {
-    return write_file_whole(path,
-                            [&text](FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); });
+    return write_file_whole(path, text_writer(text));
+}
+
+bool write_system_text_whole(const std::string& system_path, const std::string& text)
+{
+    return write_system_file_whole(system_path, text_writer(text));
 }
 
 std::string linked_file(const std::string& path)

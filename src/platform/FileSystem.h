@@ -59,6 +59,10 @@ bool rename_file(const std::string& from, const std::string& to);
 bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>& write);
 // The same for a file that holds `text` byte for byte.
 bool write_text_whole(const std::string& path, const std::string& text);
+// The same two for a path as the system names it (UTF-8, from the root), taken as it is: the
+// desktop's files and the files kept beside them.
+bool write_system_file_whole(const std::string& system_path, const std::function<bool(FILE*)>& write);
+bool write_system_text_whole(const std::string& system_path, const std::string& text);
 // The file a writer of `path` (as the system names it) writes: the file a symbolic link there
 // leads to (the link stays as it is), else `path` itself, a link to nothing included.
 std::string linked_file(const std::string& path);

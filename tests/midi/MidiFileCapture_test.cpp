@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/DesktopDefaults.h"
 #include "platform/TempFolder.h"
@@ -212,6 +218,56 @@ TEST_F(MidiFileCapture, ADefaultChangedDuringTheRunIsKept)
     EXPECT_EQ(default_of("audio/midi"), "player.desktop");
     EXPECT_EQ(default_of("audio/x-midi"), "player.desktop");
     EXPECT_EQ(read(folder / "config/mimeapps.list").find(MIDFILE_ENTRY), std::string::npos);
+}
+
+// Settings the start cannot keep are not taken over: a full disk (a size limit on the files a
+// process writes stands for it) or no folder to keep them in leaves no cut file for the exit to
+// read, and the desktop after the run holds what it held before it, byte for byte: the user's
+// player and the program's entry from before with its commands.
+TEST_F(MidiFileCapture, SettingsThatCannotBeSavedAreNotTakenOver)
+{
+    const auto without_room = [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            start_midifile_capture();
+            ::_exit(0);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> start;  // false when the start could not be run
+    } cases[] = {
+        {"a full disk", without_room},
+        {"a file where the settings' folder should be",
+         [&] {
+             std::filesystem::remove_all(program + "/MISC");
+             std::ofstream(program + "/MISC") << "not a folder";
+             start_midifile_capture();
+             return true;
+         }},
+    };
+    const std::string list = folder / "config/mimeapps.list";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(program + "/MISC");
+        std::filesystem::create_directories(program + "/MISC");
+        install_player(true);
+        const std::string entry = read(midifile_entry_path()), defaults = read(list);
+        ASSERT_TRUE(c.start());
+        EXPECT_EQ(default_of("audio/midi"), "player.desktop") << "taken over";
+        EXPECT_FALSE(exists(saved_file()));
+        EXPECT_FALSE(exists(saved_file() + ".tmp"));
+        stop_midifile_capture();  // the run's exit
+        EXPECT_EQ(read(midifile_entry_path()), entry);
+        EXPECT_EQ(read(list), defaults);
+        EXPECT_EQ(default_of("audio/midi"), "player.desktop");
+        EXPECT_EQ(default_of("audio/x-midi"), "player.desktop");
+    }
 }
 
 TEST(MimeappsWithoutEntry, TakesTheEntryOutOfTheDefaultsOnly)
