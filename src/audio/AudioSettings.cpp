@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "audio/CAudioManager.h"
-#include "audio/CFile.h"
 #include "audio/WaveDevices.h"
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
@@ -333,9 +332,8 @@ bool CAudioManager::save() const
     const std::string path = audio_settings_path();
     const size_t folder_end = path.find_last_of('\\');
     if (folder_end != std::string::npos) platform::make_directory(path.substr(0, folder_end));
-    CFile file;
-    if (!file.open(path.c_str(), "wb")) return false;
-    bool written = true;
-    for (int32_t v : audio_settings_values(*this)) written = file.write_long(v) && file.write_return() && written;
-    return file.close() && written;
+    std::string text;
+    for (int32_t v : audio_settings_values(*this)) text += std::to_string(v) + "\n";
+    // Whole or not at all: a full disk or a crash leaves the settings written before.
+    return platform::write_text_whole(path, text);
 }

@@ -67,8 +67,8 @@ public:
     // devices, the format and the rings, then opens again, with the choice after OK (written to
     // "Audio.dat" first) or with the settings of before. GUI thread; see AudioSettings.h.
     void edit();
-    // Writes the settings to "Audio.dat" in the user's folder "Prefs"; false when it cannot be
-    // written.
+    // Writes the settings to "Audio.dat" in the user's folder "Prefs", whole or not at all (the
+    // file written before kept); false when it cannot be written.
     bool save() const;
 
     // The input device while the worker owns it (the offline drive renders through it).

@@ -2,7 +2,7 @@
 // CFile: a buffered file made of 64 KB pages. One page is held in memory at a time; writing
 // streams into it and writes it back when it is full, and a later seek to an earlier place
 // (the WAV writer going back to patch its header) loads that page again. Used by the WAV
-// writer and the audio settings file.
+// writer.
 //
 // Failures are counted, never hidden: a short count from `write`, 0 from `setpos`, false from
 // `close` when a page could not be written back or the system refused to flush the file (a

@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "audio/CAudioManager.h"
 #include "audio/WaveDevices.h"
@@ -293,4 +297,54 @@ TEST(AudioSettingsFile, TheDefaultsAreWrittenLineByLine)
     use_user_folder(blocked);
     EXPECT_FALSE(man.save());
     use_user_folder("");
+}
+
+// Settings that cannot be written whole leave those written before as they were: a full disk (a
+// size limit on the files a process writes stands for it) or a file the user made read-only;
+// through a symbolic link they are written where it leads, the link kept.
+TEST(AudioSettingsFile, TheSettingsAreWrittenWholeOrNotAtAll)
+{
+    const std::string before = "48000\n16\n1\n-1\n3\n15000\n2\n-1\n3\n15000\n2\n";
+    const std::string defaults = "44100\n16\n2\n-1\n3\n15000\n2\n-1\n3\n15000\n2\n";
+    const std::string folder = std::string(test_output_dir()) + "/audio-settings-whole";
+    const std::string file = folder + "/Prefs/Audio.dat", elsewhere = folder + "/elsewhere.dat";
+    const struct {
+        const char* what;
+        rlim_t room;  // the largest file the process may write
+        bool linked;  // "Audio.dat" a symbolic link to `elsewhere`
+        unsigned mode;
+        bool written;
+    } cases[] = {
+        {"room enough", RLIM_INFINITY, false, 0644, true},  {"no room at all", 0, false, 0644, false},
+        {"room for part of it", 20, false, 0644, false},    {"a read-only file", RLIM_INFINITY, false, 0444, false},
+        {"a linked file", RLIM_INFINITY, true, 0644, true}, {"a linked file without room", 0, true, 0644, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/Prefs");
+        const std::string target = c.linked ? elsewhere : file;
+        std::ofstream(target, std::ios::binary) << before;
+        if (c.linked) std::filesystem::create_symlink(elsewhere, file);
+        std::filesystem::permissions(target, static_cast<std::filesystem::perms>(c.mode));
+        // In a child process of its own, so that the size limit binds it alone.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.room, c.room};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            use_user_folder(folder);
+            const bool saved = CAudioManager().save();
+            ::_exit(saved ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status) == 0, c.written);
+        EXPECT_EQ(file_text(target), c.written ? defaults : before);
+        EXPECT_EQ(std::filesystem::is_symlink(file), c.linked);
+        EXPECT_FALSE(std::filesystem::exists(target + ".tmp"));
+    }
+    std::filesystem::remove_all(folder);
 }
