@@ -324,12 +324,7 @@ void CComposer::theme_step()
 short CComposer::theme_event(Event* e)
 {
     if (e->type == EvClose && !canvas) {
-        if (ThemeDial) {
-            if (FILE* f = platform::open_file(user_file(kThemeWindowPlaceFile).c_str(), "wb")) {
-                std::fprintf(f, "%d %d", ThemeDial->get_x(), ThemeDial->get_y());
-                std::fclose(f);
-            }
-        }
+        if (ThemeDial) keep_theme_window_place(ThemeDial->get_x(), ThemeDial->get_y());
         theme_stop();
         uptheme = nullptr;
         buttheme = nullptr;

@@ -1,7 +1,9 @@
 #include "chords/ThemeBank.h"
 
+#include "framework/UserFiles.h"
 #include "midi/CMidiFile.h"
 #include "midi/CPiste.h"
+#include "platform/FileSystem.h"
 
 const char* const kThemeBankFolder = "Banque de th\xe8mes";  // the program names files in Windows-1252
 const char* const kThemeWindowPlaceFile = "PosThemeWindow.dat";
@@ -135,4 +137,9 @@ bool ThemePlayback::advance(const Theme& t)
     }
     take(t, from);
     return true;
+}
+
+bool keep_theme_window_place(short x, short y)
+{
+    return platform::write_text_whole(user_file(kThemeWindowPlaceFile), std::to_string(x) + " " + std::to_string(y));
 }

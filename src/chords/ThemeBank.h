@@ -3,7 +3,8 @@
 // a Standard MIDI File of the theme bank ("Banque de thèmes"), as elements of a MIDI pitch (-1
 // for a rest) and a rhythm code, quantised to the nearest plain or dotted value with rests for
 // the gaps; the bank's names filtered by their prefix; and the playback of a theme at its
-// written durations. Free of windows and threads.
+// written durations; and the file that keeps the theme window's place. Free of windows and
+// threads.
 //
 // A rhythm code c of 1..8 is the plain value of 0xF00 >> c ticks (1 whole 1920, 3 quarter 480,
 // 6 thirty-second 60); 100 + c the dotted value, one and a half times as long.
@@ -19,6 +20,10 @@ extern const char* const kThemeWindowPlaceFile;
 // The place of the theme window when its file is missing or unreadable.
 constexpr short kThemeWindowDefaultX = 50;
 constexpr short kThemeWindowDefaultY = 350;
+// Keeps the theme window's place in the user's file "x y", written whole or not at all (the place
+// kept before stays when it cannot be written: a full disk, a file the user made read-only);
+// false then.
+bool keep_theme_window_place(short x, short y);
 
 struct Theme {
     std::vector<short> pitches;  // tab_theme

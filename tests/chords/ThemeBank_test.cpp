@@ -5,14 +5,70 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "chords/ExportedTheme.h"
+#include "framework/UserFiles.h"
 #include "platform/TempFolder.h"
 
 namespace {
+
+// The theme window's place is kept whole or not at all: a full disk (a size limit on the files a
+// process writes stands for it) or a file the user made read-only leaves the place kept before;
+// through a symbolic link it is written where the link leads, the link kept.
+TEST(ThemeWindowPlace, ThePlaceIsKeptWholeOrNotAtAll)
+{
+    TempFolder folder;
+    const std::string file = folder / kThemeWindowPlaceFile, elsewhere = folder / "elsewhere.dat";
+    const struct {
+        const char* what;
+        rlim_t room;  // the largest file the process may write
+        bool linked;  // the place's file a symbolic link to `elsewhere`
+        std::filesystem::perms mode;
+        bool kept;
+    } cases[] = {
+        {"room enough", RLIM_INFINITY, false, std::filesystem::perms(0644), true},
+        {"no room at all", 0, false, std::filesystem::perms(0644), false},
+        {"room for part of it", 4, false, std::filesystem::perms(0644), false},
+        {"a read-only file", RLIM_INFINITY, false, std::filesystem::perms(0444), false},
+        {"a linked file", RLIM_INFINITY, true, std::filesystem::perms(0644), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        std::filesystem::remove(elsewhere);
+        const std::string target = c.linked ? elsewhere : file;
+        std::ofstream(target) << "120 400";
+        if (c.linked) std::filesystem::create_symlink(elsewhere, file);
+        std::filesystem::permissions(target, c.mode);
+        // In a child process of its own, so that the size limit binds it alone.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.room, c.room};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            use_user_folder(folder.path());
+            ::_exit(keep_theme_window_place(1210, -35) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status) == 0, c.kept);
+        std::ifstream in(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.kept ? "1210 -35" : "120 400");
+        EXPECT_EQ(std::filesystem::is_symlink(file), c.linked);
+        EXPECT_FALSE(std::filesystem::exists(target + ".tmp"));
+    }
+}
 
 TEST(ThemeCode, DurationsFallOnTheNearestValueTheShorterAtTheBounds)
 {
