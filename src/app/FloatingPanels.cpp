@@ -185,8 +185,7 @@ void toggle(CDialog*& panel, void (*create)(), short command, short* open, short
 void close_panel(CDialog*& panel, short* x, short* y)
 {
     if (!panel) return;
-    *x = panel->get_x();
-    *y = panel->get_y();
+    kept_place(panel, x, y);  // not where a small frame pushed it
     delete panel;
     panel = nullptr;
 }

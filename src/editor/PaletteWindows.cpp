@@ -551,7 +551,8 @@ short CToolsManager::fermer_palette(short id)
         CWindow* w = win[s];
         tid[s] = 0;
         win[s] = nullptr;
-        const short left = aside[s] ? home_x[s] : w->get_x(), top = aside[s] ? home_y[s] : w->get_y();
+        short left = home_x[s], top = home_y[s];
+        if (!aside[s]) kept_place(w, &left, &top);  // not where a small frame pushed it
         aside[s] = false;
         ecrire_position_palette(id, left, top, (short)(left + w->get_client_width()),
                                 (short)(top + w->get_client_height()));

@@ -159,3 +159,16 @@ void keep_window_in_frame(CWindow* w)
         w->set_position(x, y);
     }
 }
+
+void kept_place(CWindow* w, short* x, short* y)
+{
+    platform::WindowManager* wm = platform::WindowManager::current();
+    if (wm && w->hwnd && wm->exists(w->hwnd)) {
+        const platform::Rect placed = wm->placed_rect(w->hwnd);
+        *x = static_cast<short>(placed.left);
+        *y = static_cast<short>(placed.top);
+        return;
+    }
+    *x = w->get_x();
+    *y = w->get_y();
+}

@@ -41,3 +41,6 @@ void fit_rect_in_screen(CRect* r);
 // the larger, so that it shows whole whatever place a settings file gives it; moved so, it keeps
 // that place, which it goes back to when the program's window grows.
 void keep_window_in_frame(CWindow* w);
+// The place the window was given, its left and top, to be kept for the next time it opens: where
+// it stands, or where it goes back to when keep_window_in_frame (or a smaller screen) moved it.
+void kept_place(CWindow* w, short* x, short* y);

@@ -577,6 +577,12 @@ void WindowManager::push_window(WindowId window, const Rect& rect)
     if (Window* moved = find(window)) moved->placed = placed;
 }
 
+Rect WindowManager::placed_rect(WindowId window) const
+{
+    const Window* w = find(window);
+    return w ? w->placed : Rect{};
+}
+
 void WindowManager::refit_maximized(WindowId parent)
 {
     const std::vector<WindowId> list = parent ? children(parent) : top_level_windows();

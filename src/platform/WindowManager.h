@@ -181,6 +181,9 @@ public:
     // Moves the window to `rect` for the room there is now (a smaller screen or frame) and keeps
     // where it was put: it goes back there, as far as the screen lets it, when the screen grows.
     void push_window(WindowId window, const Rect& rect);
+    // Where the window was put (by the program or the user), as window_rect: where it stands, or
+    // the place a push took it from, which it goes back to when there is room.
+    Rect placed_rect(WindowId window) const;
     Point client_to_screen(WindowId window, Point p) const;
     Point screen_to_client(WindowId window, Point p) const;
     uint32_t frame_part(WindowId window, Point screen_point) const;  // FramePart bits

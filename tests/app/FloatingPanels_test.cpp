@@ -337,7 +337,8 @@ TEST_F(PanelsOnComposition, APanelLeavesTheKeysWithTheScoreAndGivesThemBackWhenI
 }
 
 // Places kept from another screen (larger, or with the frame elsewhere) open the panels inside
-// the frame, whole, where the menu commands show them.
+// the frame, whole, where the menu commands show them; the score closed, each place stays the one
+// kept, not the one the frame pushed the panel to, for the screen it was given on.
 TEST_F(PanelsOnComposition, PlacesOffTheFrameOpenThePanelsInsideIt)
 {
     const short kept[6] = {panvol_x, panvol_y, paneffect_x, paneffect_y, paninstru_x, paninstru_y};
@@ -361,6 +362,14 @@ TEST_F(PanelsOnComposition, PlacesOffTheFrameOpenThePanelsInsideIt)
             EXPECT_GE(panel->get_y(), oy);
             EXPECT_LE(panel->get_x() + panel->get_width(), ox + area.x2);
             EXPECT_LE(panel->get_y() + panel->get_height(), oy + area.y2);
+        }
+        discard_document();
+        // A negative place counts from the far side, as a panel's sides do: it is not one to keep.
+        if (p.x >= 0) {
+            for (const short* place : {&panvol_x, &paneffect_x, &paninstru_x}) EXPECT_EQ(*place, p.x);
+        }
+        if (p.y >= 0) {
+            for (const short* place : {&panvol_y, &paneffect_y, &paninstru_y}) EXPECT_EQ(*place, p.y);
         }
     }
     panvol_x = kept[0], panvol_y = kept[1], paneffect_x = kept[2], paneffect_y = kept[3];

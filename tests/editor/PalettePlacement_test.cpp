@@ -1,7 +1,7 @@
 // Where the palette windows open on a small screen: the shipped palettes on a 1024 x 768 screen
 // each show whole inside the frame with their whole title and without covering one another,
-// and a place stored off the frame opens inside it while the file keeps what it holds; every
-// shipped tool has a cell that a click reaches.
+// and a place stored off the frame opens inside it while the file keeps what it holds, closed or
+// not; every shipped tool has a cell that a click reaches.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,6 +59,18 @@ protected:
         return s.str();
     }
 
+    // The left and top of palette `id` as its line of the file holds them, before the palette
+    // reads them (and keeps them on the screen).
+    platform::Point stored_place(short id) const
+    {
+        std::istringstream lines(pfr());
+        std::string line;
+        for (short n = 1; n <= id && std::getline(lines, line); n++) {}
+        platform::Point p{};
+        std::istringstream(line) >> p.x >> p.y;
+        return p;
+    }
+
     ProgramFolder folder;
     CToolsManager* saved_pal = nullptr;
 };
@@ -98,6 +110,8 @@ TEST_F(PalettePlacement, APlaceOffTheFrameOpensInsideItAndTheFileKeepsIt)
     for (const Case& c : cases) {
         ecrire_position_palette(16, c.x1, c.y1, c.x2, c.y2);
         const std::string stored = pfr();
+        short given[4];  // the place as the palette reads it, kept on the screen
+        lire_position_palette(16, &given[0], &given[1], &given[2], &given[3]);
         ASSERT_EQ(pal->ouvrir_palette(16), 1);
         const platform::WindowId h = pal->win[1]->hwnd;
         const platform::Rect r = wm->screen_window_rect(h);
@@ -110,12 +124,16 @@ TEST_F(PalettePlacement, APlaceOffTheFrameOpensInsideItAndTheFileKeepsIt)
             EXPECT_LE(r.bottom, area.bottom) << c.x1;
         }
         EXPECT_EQ(pfr(), stored) << "opening writes nothing";
-        // Closing keeps the place where the window was shown.
+        // Closing keeps the place the palette was given, not the one this frame pushed it to
+        // (a window larger than the frame has no such place along that side).
         pal->fermer_palette(16);
-        short x1, y1, x2, y2;
-        lire_position_palette(16, &x1, &y1, &x2, &y2);
-        EXPECT_EQ(x1, r.left) << c.x1;
-        EXPECT_EQ(y1, r.top) << c.x1;
+        const platform::Point kept = stored_place(16);
+        if (c.x2 - c.x1 <= area.width()) {
+            EXPECT_EQ(kept.x, given[0]) << c.x1;
+        }
+        if (c.y2 - c.y1 <= area.height()) {
+            EXPECT_EQ(kept.y, given[1]) << c.x1;
+        }
     }
 }
 
@@ -157,6 +175,50 @@ TEST_F(PalettePlacement, APaletteOpenedInASmallerFrameGoesBackToItsPlaceWhenTheF
         lire_position_palette(16, &x1, &y1, &x2, &y2);
         EXPECT_EQ(x1, c.x1) << c.what;
         EXPECT_EQ(y1, c.y1) << c.what;
+    }
+}
+
+// A palette the smaller frame pushed, closed while the frame is small (the score closed), keeps
+// its place: opened again once the frame has grown, it stands where it stood before, not over
+// the others where the small frame had pushed it. One the user moved in the small frame keeps
+// the place the user gave it.
+TEST_F(PalettePlacement, APaletteClosedInASmallerFrameKeepsItsPlace)
+{
+    constexpr platform::Point kFull{1024, 768};
+    constexpr platform::Point kSmaller{640, 480};
+    constexpr short kPlaced[4] = {800, 400, 880, 520};
+    constexpr short kMovedTo[2] = {200, 150};
+    const struct {
+        const char* what;
+        bool opened_small;  // opened in the smaller frame, else in the full one before it shrank
+        bool moved;  // moved by the user in the smaller frame
+    } cases[] = {
+        {"opened in the full frame, which then shrank", false, false},
+        {"opened in the smaller frame", true, false},
+        {"moved in the smaller frame", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless->resize_screen(c.opened_small ? kSmaller : kFull);
+        pump();
+        ecrire_position_palette(16, kPlaced[0], kPlaced[1], kPlaced[2], kPlaced[3]);
+        ASSERT_EQ(pal->ouvrir_palette(16), 1);
+        headless->resize_screen(kSmaller);
+        pump();
+        const platform::Rect pushed = wm->screen_window_rect(pal->win[1]->hwnd);
+        ASSERT_TRUE(pushed.right <= kSmaller.x && pushed.bottom <= kSmaller.y) << "pushed onto the smaller screen";
+        if (c.moved) pal->win[1]->set_position(kMovedTo[0], kMovedTo[1]);
+        pal->fermer_palette(16);
+        const platform::Point kept = stored_place(16);
+        EXPECT_EQ(kept.x, c.moved ? kMovedTo[0] : kPlaced[0]);
+        EXPECT_EQ(kept.y, c.moved ? kMovedTo[1] : kPlaced[1]);
+        headless->resize_screen(kFull);
+        pump();
+        ASSERT_EQ(pal->ouvrir_palette(16), 1);
+        const platform::Rect again = wm->screen_window_rect(pal->win[1]->hwnd);
+        EXPECT_EQ(again.left, c.moved ? kMovedTo[0] : kPlaced[0]);
+        EXPECT_EQ(again.top, c.moved ? kMovedTo[1] : kPlaced[1]);
+        pal->fermer_palette(16);
     }
 }
 
