@@ -372,13 +372,23 @@ short transposer_proc(View* v, CUndoManager* undo)
     TrackPlayerPause pause;  // the tracks change under the other player's feet
     Progression progress(count, 0, 66, 19);
     short done = 0;
+    // A drum staff keeps its notes; the chords of each column move once, with the first staff
+    // whose notes move.
+    short chords_with = 0;
+    for (short p = p1; p <= p2 && !chords_with; p++)
+        if (staff_transposes(p)) chords_with = p;
     for (short p = p1; p <= p2; p++) {
         progress.ligne(1, 65, 23, p, p2);
+        if (!staff_transposes(p)) {
+            done = (short)(done + b - a + 1);
+            progress.avance((short)(done * 100 / count));
+            continue;
+        }
         record_track(undo, p);
         for (short m = a; m <= b; m++) {
             progress.ligne(2, 65, 24, m, b);
             record_measure(undo, m, p);
-            transposer_notes_mesure(m, p, p == p1 ? 1 : 0);
+            transposer_notes_mesure(m, p, p == chords_with ? 1 : 0);
             if (d->auto_justi) justifier_mesure(m, p, 0, 0, 1.0f, 1.0f, v->up, nullptr);
             done++;
             progress.avance((short)(done * 100 / count));

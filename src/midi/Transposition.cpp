@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr short kDrumChannel = 10;  // the General MIDI channel of the drums
+
 int32_t floor_div(int32_t a, int32_t b)
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -58,6 +60,16 @@ short demi_tons_intervalle(short valeur, short type)
     if (type == 3 && imperfect) s--;
     if (type == 6) s++;
     return s;
+}
+
+bool staff_transposes(short canal, short percu)
+{
+    return canal != kDrumChannel && percu == 0;
+}
+
+bool staff_transposes(short p)
+{
+    return !doc || !doc->ins || p > doc->tot_ins || staff_transposes(doc->ins[p].canal, doc->ins[p].percu);
 }
 
 short intervalle_document(short* steps, short* semitones)

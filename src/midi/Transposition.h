@@ -10,6 +10,13 @@
 // keep their written accidentals, the chords by the same degrees keeping their own.
 constexpr short kIntervalByDegrees = 1;
 
+// Whether a transposition moves the notes of a staff played on MIDI channel `canal`, through a
+// drum map when `percu` is set: a drum staff keeps its notes, each of them a drum and not a pitch
+// (a kick moved a tone up would be a snare).
+bool staff_transposes(short canal, short percu);
+// The same for staff p of the open document (a staff without an instrument moves).
+bool staff_transposes(short p);
+
 // Semitones of an interval number (1 to 8) of a quality (1 to 6), before octaves and direction;
 // -1000 outside the table.
 short demi_tons_intervalle(short valeur, short type);

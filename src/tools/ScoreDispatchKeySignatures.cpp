@@ -36,7 +36,6 @@ constexpr short kUndoActionMany = 2;  // the level may hold measures of several 
 constexpr short kNatural = 3;  // accidental code of a natural; code - 3 = semitones
 constexpr short kMinorMode = 3;
 constexpr short kStandardKind = 1;
-constexpr short kDrumChannel = 10;  // the General MIDI channel of the drums
 constexpr short kKeyHalfWidth = 3;  // units either side of a key's accidentals that hit it
 constexpr short kKeyRightRoom = 8;  // units right of the last accidental inside the measure
 constexpr short kKeyRightMargin = 5;  // units a dragged key keeps from the bar line
@@ -202,7 +201,7 @@ bool reglage_intervalle(const KeyInterval& k, IntervalSettings* out)
 
 bool transposed_with_key(short canal, short percu)
 {
-    return canal != kDrumChannel && percu == 0;
+    return staff_transposes(canal, percu);
 }
 
 short appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool unique, bool transpo,
@@ -211,9 +210,7 @@ short appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool
     short last = ma;
     const short columns = nombre_colonnes();
     const short staves = doc && doc->sys && doc->sys[1] ? doc->sys[1]->tot_por : (short)0;
-    auto moves = [](short p) {
-        return p > doc->tot_ins || !doc->ins || transposed_with_key(doc->ins[p].canal, doc->ins[p].percu);
-    };
+    auto moves = [](short p) { return staff_transposes(p); };
     // The chords of the progression move once, with the first staff whose notes move.
     short chords_with = 0;
     for (short p = 1; transpo && !unique && p <= staves && !chords_with; p++)

@@ -64,8 +64,8 @@ constexpr short kKeyToTheEnd = -1;
 constexpr short kKeyUntilNext = 0;
 
 // Whether a change of key with the music transposed moves the notes of a staff played on MIDI
-// channel `canal`, through a drum map when `percu` is set: a drum staff keeps its notes, each of
-// them a drum and not a pitch.
+// channel `canal`, through a drum map when `percu` is set: as any transposition does
+// (`staff_transposes`), a drum staff keeps its notes.
 bool transposed_with_key(short canal, short percu);
 
 // Sets `key` from column ma on staff pa (every staff unless `unique`) over `count` columns with

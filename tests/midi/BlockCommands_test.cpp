@@ -425,4 +425,41 @@ TEST(BlockCommands, TheTranspositionDialogOpensWithItsBoundFields)
     EXPECT_STREQ(s.get(), "Justification des mesures en cours");
 }
 
+// A transposition of every staff moves the melody and leaves a drum staff as it was, whether the
+// staff plays on the drum channel or through a drum map: its notes and its track's keys are
+// drums (a kick a tone up would be a snare). Any other staff moves with the melody.
+TEST(BlockCommands, TransposingEveryStaffLeavesTheDrumsAlone)
+{
+    struct Case {
+        short canal, percu;
+        short moved_by;  // semitones the staff's note and track key move
+    };
+    const Case cases[] = {
+        {10, 0, 0},  // the drum channel
+        {3, 1, 0},  // a drum map on another channel
+        {3, 0, 2},  // a band instrument
+    };
+    for (const Case& c : cases) {
+        PlayedScore score(2, 2);
+        score.d->ins[2].canal = c.canal;
+        score.d->ins[2].percu = c.percu;
+        CNote* melody = score.note(1, 1, 20);  // G
+        CNote* written = score.note(1, 2, 20);
+        const short written_y = written->y, written_pitch = written->pitch;
+        score.play(2, 0, 480, 36, 80, (short)(c.canal - 1));
+        score.play(2, 1920, 2400, 38, 80, (short)(c.canal - 1));
+        score.relate();
+        View v = selection(1, 2, 1, 2);
+        DialogStub stub(1);
+        transposer_proc(&v, nullptr);
+        EXPECT_EQ(melody->pitch, 69) << c.canal << " " << c.percu;
+        EXPECT_EQ(written->pitch, written_pitch + c.moved_by) << c.canal << " " << c.percu;
+        EXPECT_EQ(written->y, c.moved_by ? written_y - 3 : written_y) << c.canal << " " << c.percu;
+        std::vector<int> keys;
+        for (const TrackNote& n : notes_of(score.d))
+            if (std::get<0>(n) == 2) keys.push_back(std::get<2>(n));
+        EXPECT_EQ(keys, (std::vector<int>{36 + c.moved_by, 38 + c.moved_by})) << c.canal << " " << c.percu;
+    }
+}
+
 }  // namespace
