@@ -189,7 +189,16 @@ void transposer_notes_mesure(short m, short p, short transposer_accords)
         n->pitch = (short)std::max(0, std::min(127, n->pitch + semitones));
     }
 
-    // The keys of the measure's notes in the track, with their Note Off wherever it lies.
+    // The keys of the measure's notes in the track, with their Note Off wherever it lies. By
+    // degrees, each moves along the scale as a written note does, keeping its own alteration: a
+    // band's track, which no notation plays again, plays in the key the melody moved in. A staff
+    // of the band holds no key of its own: its degrees are those of the first staff's key.
+    CKeySig* degrees_key = key ? key : get_armure_start((short)(m + 1), 1);
+    const KeyLetters letters = key_letters(degrees_key);
+    const auto moved_key = [&](unsigned char pitch) {
+        if (type == kIntervalByDegrees) return (unsigned char)pitch_by_key_degrees(pitch, steps, letters);
+        return (unsigned char)std::max(0, std::min(127, pitch + semitones));
+    };
     Piste* track = p <= d->tot_piste ? d->piste[p] : nullptr;
     if (track && measure->first_event > 0) {
         short last = (short)std::min<int>(measure->first_event + measure->tot_event - 1, track->tot);
@@ -200,7 +209,7 @@ void transposer_notes_mesure(short m, short p, short transposer_accords)
                 MidiEvent& off = track->event[j];
                 if ((off.buf[0] | 0x10) != (on.buf[0] | 0x10) || off.buf[1] != on.buf[1]) continue;
                 if ((off.buf[0] & 0xF0) == 0x90 && off.buf[2] != 0) continue;
-                unsigned char moved = (unsigned char)std::max(0, std::min(127, on.buf[1] + semitones));
+                const unsigned char moved = moved_key(on.buf[1]);
                 on.buf[1] = off.buf[1] = moved;
                 break;
             }

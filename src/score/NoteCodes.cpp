@@ -71,6 +71,31 @@ short degree_semitones(short note, short steps, const KeyLetters& key)
     return (short)(natural_pitch_of_step(to) + alteration - (note & 0xFF));
 }
 
+short spelled_in_key(short pitch, const KeyLetters& key)
+{
+    constexpr short kOctave = 12, kLetters = 7, kHighestStep = 0x7F;
+    if (pitch < 0 || pitch > 127) return -1;
+    // A note of the scale first; else the letter whose scale note lies a semitone below.
+    for (short raised = 0; raised <= 1; raised++)
+        for (short letter = 0; letter < kLetters; letter++) {
+            const short alteration = (short)(key.alt[letter] + raised);
+            const short natural = tab_gamme_midi[letter];
+            if (((natural + alteration - pitch) % kOctave + kOctave) % kOctave != 0) continue;
+            const short octave = (short)((pitch - natural - alteration) / kOctave);
+            const short step = (short)(octave * kLetters + letter);
+            return step < 0 || step > kHighestStep ? (short)-1 : make_note(step, pitch);
+        }
+    return -1;
+}
+
+short pitch_by_key_degrees(short pitch, short steps, const KeyLetters& key)
+{
+    const short code = spelled_in_key(pitch, key);
+    if (code < 0) return pitch;
+    const int moved = pitch + degree_semitones(code, steps, key);
+    return (short)(moved < 0 ? 0 : moved > 127 ? 127 : moved);
+}
+
 short note_name(short code, CString* out)
 {
     short step = code_step(code);

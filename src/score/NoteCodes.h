@@ -24,6 +24,14 @@ struct KeyLetters {
 // the key spells its letter takes the key's alteration at its new letter; one with an
 // alteration of its own (a sharp, a flat, or a natural against the key) keeps that alteration.
 short degree_semitones(short note, short steps, const KeyLetters& key);
+// MIDI `pitch` as the key spells it: a note of the key's scale on its own letter, any other as
+// the letter below it raised (a semitone above a note of the scale); -1 when the code cannot
+// hold that spelling (a pitch at the very edges of the MIDI range).
+short spelled_in_key(short pitch, const KeyLetters& key);
+// MIDI `pitch` moved `steps` degrees (negative: down) of the key's scale, as a written note moves
+// by degrees keeping its accidental (degree_semitones), held to 0..127; a pitch the key cannot
+// spell stays where it is.
+short pitch_by_key_degrees(short pitch, short steps, const KeyLetters& key);
 // Sets `out` to the note's name; 0 (with "?" appended) for an alteration outside -2..+2.
 short note_name(short code, CString* out);
 // Sets `out` to the chord's name from its root, its intervals or its dictionary name, and bass.

@@ -462,4 +462,46 @@ TEST(BlockCommands, TransposingEveryStaffLeavesTheDrumsAlone)
     }
 }
 
+// A band's staff holds no notation, only its track, which nothing plays again from notes: moved
+// by degrees with the melody, its chord moves along the scale of the first staff's key (the band
+// holds none of its own), as the melody's notes do, and not by the semitones of a major or perfect
+// interval. A chromatic quality still moves it by its semitones.
+TEST(BlockCommands, TransposingByDegreesMovesABandsTrackAlongTheMelodysScale)
+{
+    constexpr short kByDegrees = 1, kMajor = 4;
+    struct Case {
+        const char* what;
+        short key;  // of staff 1: sharps > 0, flats < 0
+        short type;
+        std::vector<int> chord, moved;
+    };
+    const Case cases[] = {
+        {"C major, a second by degrees: C E G to D F A", 0, kByDegrees, {48, 52, 55}, {50, 53, 57}},
+        {"F major, a second by degrees: F A C to G B flat D", -1, kByDegrees, {53, 57, 60}, {55, 58, 62}},
+        {"C major, a major second: C E G to D F sharp A", 0, kMajor, {48, 52, 55}, {50, 54, 57}},
+    };
+    for (const Case& c : cases) {
+        PlayedScore score(2, 1);
+        score.band_staves();
+        if (c.key) score.key(1, 1, c.key);
+        score.note(1, 1, 20);
+        for (int pitch : c.chord) score.play(2, 0, 1920, (short)pitch, 80, 1);
+        score.relate();
+        View v = selection(1, 1, 1, 2);
+        score.d->valeur_intervalle = 2;
+        score.d->type_intervalle = c.type;
+        score.d->sens_intervalle = 1;
+        score.d->octave_intervalle = 0;
+        auto saved = dialogue_transposition;
+        dialogue_transposition = [](Document*) -> short { return 1; };
+        transposer_proc(&v, nullptr);
+        dialogue_transposition = saved;
+        std::vector<int> keys;
+        for (const TrackNote& n : notes_of(score.d))
+            if (std::get<0>(n) == 2) keys.push_back(std::get<2>(n));
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, c.moved) << c.what;
+    }
+}
+
 }  // namespace

@@ -146,4 +146,30 @@ TEST(NoteCodes, DegreesOfAKey)
         EXPECT_EQ(degree_semitones(r.note, r.steps, r.key), r.semitones) << r.what;
 }
 
+// A MIDI pitch moved by degrees of a key, as a track's note moves when the notation is
+// transposed by degrees: the key spells it (a note outside the scale as the letter below raised)
+// and the written note's rule moves it.
+TEST(NoteCodes, PitchesMovedByDegreesOfAKey)
+{
+    const KeyLetters c_major{}, f_major{{0, 0, 0, 0, 0, 0, -1}}, d_major{{1, 0, 0, 1, 0, 0, 0}},
+        e_flat_major{{0, 0, -1, 0, 0, -1, -1}}, c_sharp_major{{1, 1, 1, 1, 1, 1, 1}};
+    struct Row {
+        const char* what;
+        KeyLetters key;
+        short pitch, steps, moved;
+    };
+    for (const Row& r :
+         {Row{"C major: E up to F", c_major, 64, 1, 65}, Row{"C major: B up to C", c_major, 71, 1, 72},
+          Row{"C major: G up a third to B", c_major, 67, 2, 71},
+          Row{"C major: F sharp keeps its sharp, up to G sharp", c_major, 66, 1, 68},
+          Row{"F major: B flat up to C", f_major, 70, 1, 72}, Row{"F major: A up to B flat", f_major, 69, 1, 70},
+          Row{"F major: B natural keeps its natural, up to C", f_major, 71, 1, 72},
+          Row{"D major: C sharp down to B", d_major, 73, -1, 71},
+          Row{"E flat major: E flat down a third to C", e_flat_major, 63, -2, 60},
+          Row{"C major: C down an octave and a second to B", c_major, 60, -8, 47},
+          Row{"C major: the highest G up to A is held to 127", c_major, 127, 1, 127},
+          Row{"C sharp major: the lowest C is a B sharp the codes cannot hold: it stays", c_sharp_major, 0, 1, 0}})
+        EXPECT_EQ(pitch_by_key_degrees(r.pitch, r.steps, r.key), r.moved) << r.what;
+}
+
 }  // namespace
