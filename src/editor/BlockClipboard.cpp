@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/Editeur.h"
+#include "editor/ErasedStaves.h"
 #include "editor/ItemHitTest.h"
 #include "editor/EventsThatFit.h"
 #include "editor/PastedPitches.h"
@@ -34,6 +35,7 @@
 namespace {
 
 constexpr short PROGRESS_FROM = 7;  // blocks of this many measures show a progress box
+constexpr short kPlayedFromNotation = 0x0001;  // `in_roll`: the staff's track is made from its notes
 
 CMeasure* at(short column, short staff)
 {
@@ -383,8 +385,14 @@ void View::effacer(short all, short remove_prog, CUndoManager* undo)
             if (m >= sel_first_m && m <= sel_last_m) prog->remove_chord(i);
         }
     }
+    // The band's staves inside a block of the music shown play on.
+    std::vector<bool> from_notation;
     for (short p = sel_first_p; p <= sel_last_p; p++)
-        for (short c = sel_first_m; c <= sel_last_m; c++) {
+        from_notation.push_back(!doc->ins || p > doc->tot_ins || (doc->ins[p].in_roll & kPlayedFromNotation) != 0);
+    const std::vector<bool> erased = staves_erased(from_notation);
+    const auto erases = [&](short p) { return erased[(size_t)(p - sel_first_p)]; };
+    for (short p = sel_first_p; p <= sel_last_p; p++)
+        for (short c = sel_first_m; c <= sel_last_m && erases(p); c++) {
             CMeasure* m = at(c, p);
             if (!m) continue;
             m->change_mes_flags(0, 0x73);
@@ -396,7 +404,7 @@ void View::effacer(short all, short remove_prog, CUndoManager* undo)
             }
         }
     for (short p = sel_first_p; p <= sel_last_p; p++) {
-        if (p > doc->tot_piste || !doc->piste[p]) continue;
+        if (p > doc->tot_piste || !doc->piste[p] || !erases(p)) continue;
         if (undo) undo->add_obj((void**)&doc->piste[p], 6, 0, 0);
         effacer_piste_entre(p, sel_first_m, sel_last_m, 1, 1);
         maj_rel_piste_mesures(p);

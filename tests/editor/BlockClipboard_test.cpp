@@ -441,6 +441,39 @@ TEST_F(BlockClipboard, CopyAndPasteScenarios)
     }
 }
 
+// The pages leave out a band's staves (their tracks play as they stand), which may lie between
+// the staves chosen or after them: erasing a block of the music shown leaves the band playing
+// in either place; a block of band staves alone is erased.
+TEST_F(BlockClipboard, ErasingTheMusicShownLeavesTheBandsStavesPlaying)
+{
+    struct Row {
+        const char* what;
+        std::vector<short> band;  // staves whose tracks play as they stand
+        short first_p, last_p;  // the block, over column 2
+        std::vector<bool> erased;  // staves 1 to 3
+    };
+    const Row rows[] = {
+        {"a band staff between the staves chosen", {2}, 1, 3, {true, false, true}},
+        {"a band staff after them", {3}, 1, 3, {true, true, false}},
+        {"no band", {}, 1, 3, {true, true, true}},
+        {"the band's staff alone", {2}, 2, 2, {false, true, false}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ClipScore s;
+        for (short p : r.band) s.d->ins[p].in_roll = 0;
+        s.view.selectionner(2, 2, r.first_p, r.last_p);
+        s.view.effacer(0, 0, nullptr);
+        for (short p = 1; p <= 3; p++) {
+            SCOPED_TRACE(p);
+            const bool erased = r.erased[(size_t)(p - 1)];
+            EXPECT_EQ(s.count<CNote>(2, p), erased ? 0 : 1);
+            EXPECT_EQ(s.times(p, 0x90, 40 + 10 * p + 2).empty(), erased);
+            EXPECT_EQ(s.times(p, 0x90, 40 + 10 * p + 3).size(), 1u) << "the next column plays on";
+        }
+    }
+}
+
 TEST_F(BlockClipboard, EmptySelectionOrClipboardDoesNothing)
 {
     ClipScore s;

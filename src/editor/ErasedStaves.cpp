@@ -1,0 +1,11 @@
+#include "editor/ErasedStaves.h"
+
+#include <algorithm>
+
+std::vector<bool> staves_erased(const std::vector<bool>& played_from_notation)
+{
+    const bool notation =
+        std::find(played_from_notation.begin(), played_from_notation.end(), true) != played_from_notation.end();
+    if (!notation) return std::vector<bool>(played_from_notation.size(), true);
+    return played_from_notation;
+}
