@@ -426,3 +426,10 @@ std::vector<MixSetting> mix_to_restore(const std::vector<MixSetting>& before, co
     }
     return restored;
 }
+
+std::string arrangement_stop_line(const std::string& instrument, short track, int32_t room, short next)
+{
+    const std::string named = instrument.empty() ? std::to_string(track) : "\xAB " + instrument + " \xBB";
+    return "la piste " + named + " ne peut pas contenir plus de " + std::to_string(room) +
+        " \xE9v\xE9nements ; il s'arr\xEAte avant la mesure " + std::to_string(next) + ".";
+}

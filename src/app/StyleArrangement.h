@@ -208,6 +208,10 @@ struct ArrangementFit {
 // while the others play on.
 ArrangementFit arrangement_fit(const std::vector<int32_t>& kept, const std::vector<TrackLoad>& old,
                                const std::vector<TrackLoad>& loads, short last, int32_t room);
+// The line of the box that tells where an arrangement stopped: the full track named by the
+// instrument that plays it (the pages leave the band's staves out, so its number is nowhere to
+// be seen), by its number only when `instrument` is empty; `room` the events a track holds, `next` the first measure left as it was.
+std::string arrangement_stop_line(const std::string& instrument, short track, int32_t room, short next);
 
 // A chord block of the first staff to rewrite so that it names the chord in force there, to
 // write where the measure holds none (`add`), or to take away (`remove`: the measure's chord

@@ -2,6 +2,7 @@
 // accompaniment tracks, and the chords and styles dropped onto its measures.
 #include "app/ChordBlockCommands.h"
 #include "chords/ProgressionWriting.h"
+#include "app/FavouriteInstruments.h"
 #include "app/FloatingPanels.h"
 #include "app/OpenDocument.h"
 #include "app/StyleArrangement.h"
@@ -59,8 +60,6 @@ const char* const kNoChannelLine2 = "dans ce document.";
 const char* const kNoChannelLine3 = "Il n'y a plus assez de canaux MIDI disponibles.";
 const char* const kFullLine3 = "Le document a d\xE9j\xE0 16 instruments.";
 const char* const kTrackFullLine1 = "L'accompagnement n'a pas pu \xEAtre arrang\xE9 en entier :";
-const char* const kTrackFullLine2 =
-    "la piste %d ne peut pas contenir plus de %d \xE9v\xE9nements ; il s'arr\xEAte avant la mesure %d.";
 const char* const kTrackFullLine3 = "Les mesures suivantes gardent leur accompagnement.";
 // The events a track of the document can be given (it refuses the last two it could hold).
 constexpr int32_t kTrackRoom = PISTE_MAX_EVENTS - 2;
@@ -375,6 +374,16 @@ bool shows_library(Document* d, short staff)
     return m && (m->flags & measure_flag::LibraryMarkers) != 0;
 }
 
+// The name the instruments panel gives the instrument of track c: its own, else its sound's.
+std::string instrument_named(Document* d, short c)
+{
+    if (c < 1 || c > d->tot_ins) return "";
+    const Ins& ins = d->ins[c];
+    if (ins.nom[0]) return ins.nom;
+    const char* sound = get_instrument_name(ins.patch, get_synthe(ins.synthe));
+    return sound ? sound : "";
+}
+
 void apply_writes(Document* d, const std::vector<TrackWrite>& writes, short N, const std::vector<int32_t>& starts)
 {
     std::vector<bool> touched(kMaxInstruments + 1, false);
@@ -602,9 +611,9 @@ short arrange_document(Document* d, short first, short last, short* reached, sho
             change_controller_accomp(d, s.controller, s.value, s.track, s.measure, s.measure);
     }
     if (fit.full_channel) {
-        char line[160];
-        std::snprintf(line, sizeof line, kTrackFullLine2, fit.full_channel, (int)kTrackRoom, last + 1);
-        if (application) application->warning(kTrackFullLine1, line, kTrackFullLine3);
+        const std::string line = arrangement_stop_line(instrument_named(d, fit.full_channel), fit.full_channel,
+                                                       kTrackRoom, (short)(last + 1));
+        if (application) application->warning(kTrackFullLine1, line.c_str(), kTrackFullLine3);
         return 0;
     }
     return 1;

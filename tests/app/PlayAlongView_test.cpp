@@ -712,7 +712,11 @@ TEST_F(PlayAlongView, ALongCompositionIsArrangedAsFarAsItsTracksHoldAndTheUserIs
         const bool notes = (t->event[t->tot].buf[0] & 0xE0) == 0x80 || (t->event[t->tot].buf[0] & 0xF0) == 0xB0;
         EXPECT_TRUE(notes) << "track " << c;
         EXPECT_GE(t->event[t->tot].time, measure_start((short)(stop - 4))) << "track " << c;
-        if (told.find("la piste " + std::to_string(c) + " ") != std::string::npos) full = c;
+        // The track is told by its instrument's name, not by a staff number the pages do not show.
+        if (doc->ins[c].nom[0] &&
+            told.find("la piste \xAB " + std::string(doc->ins[c].nom) + " \xBB") != std::string::npos)
+            full = c;
+        EXPECT_EQ(told.find("la piste " + std::to_string(c) + " "), std::string::npos) << told;
     }
     ASSERT_NE(full, 0) << told;
     EXPECT_GT(doc->piste[full]->tot, PISTE_MAX_EVENTS - 200) << "the full track is nearly full";

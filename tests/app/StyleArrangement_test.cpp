@@ -569,6 +569,27 @@ TEST(StyleArrangement, AnArrangementStopsBeforeTheFirstMeasureATrackHasNoRoomFor
     }
 }
 
+// The box says which track stopped an arrangement by the instrument that plays it: the band's
+// staves are not on the pages, where a track number would be looked for in vain.
+TEST(ArrangementFit, TheFullTrackIsToldByItsInstrument)
+{
+    struct Case {
+        const char* instrument;
+        short track;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Drums", 10,
+         "la piste \xAB Drums \xBB ne peut pas contenir plus de 7995 \xE9v\xE9nements ; il s'arr\xEAte avant la "
+         "mesure 244."},
+        {"Piano acoustique", 3,
+         "la piste \xAB Piano acoustique \xBB ne peut pas contenir plus de 7995 \xE9v\xE9nements ; il s'arr\xEAte "
+         "avant la mesure 244."},
+        {"", 4, "la piste 4 ne peut pas contenir plus de 7995 \xE9v\xE9nements ; il s'arr\xEAte avant la mesure 244."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(arrangement_stop_line(c.instrument, c.track, 7995, 244), c.line);
+}
+
 }  // namespace
 
 // After the chord progression changed from a column on, the chord blocks from that column on
