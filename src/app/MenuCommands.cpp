@@ -10,6 +10,7 @@
 #include "app/FavouriteInstruments.h"
 #include "app/FloatingPanels.h"
 #include "app/LibraryMenus.h"
+#include "app/OpenDocument.h"
 #include "app/OptionFiles.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
@@ -186,9 +187,11 @@ void page_setup_command()
         if (doc)
             prendre_papier_imprimante(printer, editor ? editor->scalex : 1.0f, editor ? editor->scaley : 1.0f, v->up);
         // The page shown takes the paper's shape: the scroll bars follow it, and it is drawn again.
-        if (v->get_type() == kPlayAlongViewType)
+        if (v->get_type() == kPlayAlongViewType) {
             static_cast<Brindlecot*>(v)->auto_zoom_position();
-        else if (editor)
+            // The measures moved and changed width: a touch finds its notes where they now stand.
+            to_be_transfered = 1;
+        } else if (editor)
             editor->adjust_scroll();
         if (v->up) v->up->dirty();
     }
@@ -271,6 +274,14 @@ template <int32_t id> void notation_command(Brindlecot* b)
     notation_selection_command(b, id);
 }
 
+// "Justifier" in the play-along view spaces the measures again: their notes move, and a touch
+// finds them where they now stand once the view has made its play data again.
+void justify_play_along(Brindlecot* b)
+{
+    commande_edition(b, CMD_JUSTIFIER);
+    to_be_transfered = 1;
+}
+
 struct MenuCommand {
     int32_t id;
     void (*run)();
@@ -326,7 +337,7 @@ const MenuCommand kCommands[] = {
      document_open},
     {CMD_TRANSCRIRE, edit_command<CMD_TRANSCRIRE, notation_command<CMD_TRANSCRIRE>>, document_open},
     {CMD_REGENERER_PISTES, edit_command<CMD_REGENERER_PISTES, notation_command<CMD_REGENERER_PISTES>>, document_open},
-    {CMD_JUSTIFIER, [] { commande_edition(view, CMD_JUSTIFIER); }, document_open},
+    {CMD_JUSTIFIER, edit_command<CMD_JUSTIFIER, justify_play_along>, document_open},
     {502, edit_script, nullptr},  // Editer un script...
     {503, record_new_script, nullptr},  // Enregistrer un script...
     {504, record_after_script, nullptr},  // Ajouter au script courant...

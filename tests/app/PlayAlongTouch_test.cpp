@@ -18,11 +18,14 @@
 #include "midi/CMidi.h"
 #include "midi/MidiExport.h"
 #include "midi/PlayRecordManager.h"
+#include "midi/ScoreEditCommands.h"
+#include "layout/UtilitairesPartition.h"
 #include "app/OpenDocument.h"
 #include "app/OptionFiles.h"
 #include "framework/CApplication.h"
 #include "framework/CDialog.h"
 #include "framework/CList.h"
+#include "framework/CPrinter.h"
 #include "framework/CSlider.h"
 #include "framework/CString.h"
 #include "framework/CUserPanel.h"
@@ -534,6 +537,72 @@ TEST_F(PlayAlongTouch, ANoteWrittenInTheViewIsPlayedOnceTheViewPlaysAgain)
         app_hooks.periodic_task();
         EXPECT_EQ(to_be_transfered, 0);
         EXPECT_EQ(soloist_notes(), before + 1) << "the soloist's track holds the new note";
+    }
+}
+
+// The paper turned to landscape in "Mise en page...".
+short landscape_page(const std::vector<std::string>&, PageSetupChoice* choice)
+{
+    choice->landscape = 1;
+    return 1;
+}
+
+// The measures laid out again from the menu, with the pointer taken ("Justifier", then a
+// landscape page, whose wider lines give the measures other widths) move their notes: a press on
+// a note's head then plays from that note, not from the time the note's old place gave.
+TEST_F(PlayAlongTouch, APressOnANotePlaysFromItAfterTheMeasuresAreLaidOutAgain)
+{
+    ASSERT_NE(app_hooks.periodic_task, nullptr);
+    const struct {
+        const char* what;
+        void (*command)();
+    } cases[] = {
+        {"Justifier", [] { menu_handler(CMD_JUSTIFIER); }},
+        {"a landscape page",
+         [] {
+             const PrinterDialogs saved = printer_dialogs;
+             printer_dialogs.page_setup = landscape_page;
+             menu_handler(108);
+             printer_dialogs = saved;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<short> widths;
+        for (short col = 1; col <= nombre_colonnes(); col++) widths.push_back(mesure_maitre(doc, col, 1)->width);
+        c.command();
+        std::vector<short> now;
+        for (short col = 1; col <= nombre_colonnes(); col++) now.push_back(mesure_maitre(doc, col, 1)->width);
+        ASSERT_NE(now, widths) << "the measures were laid out again";
+        app_hooks.periodic_task();
+        // Every note of the melody on the page shown.
+        const Page* page = doc->pag[doc->cur_pag];
+        short pressed = 0;
+        for (short k = 1; k <= page->tot_sys; k++) {
+            const Portee* staff = doc->por[doc->sys[page->sys[k]]->por[1]];
+            for (short t = 1; t <= staff->tot_mes; t++) {
+                CMeasure* m = doc->mes[staff->mes[t]];
+                for (short i = 1; i <= m->total(); i++) {
+                    const CNote* n = object_as<CNote>(m->get_item(i));
+                    if (!n) continue;
+                    SCOPED_TRACE(testing::Message() << "column " << m->ma << ", note at " << n->x);
+                    Event e;
+                    e.flags = EvfLeft;
+                    e.x = (short)((m->x + n->x + 2) * v->scalex - v->ox);
+                    e.y = (short)((m->y + 2) * v->scaley - v->oy);
+                    for (short type : {EvPress, EvRelease}) {
+                        e.type = type;
+                        ASSERT_EQ(bcot_proc(v->up, &e), 1);
+                        if (type == EvPress) {
+                            EXPECT_EQ(v->play.msol, m->ma);
+                            EXPECT_EQ(v->play.trsol, n->start);
+                        }
+                    }
+                    pressed++;
+                }
+            }
+        }
+        EXPECT_GT(pressed, 8);
     }
 }
 
