@@ -99,6 +99,30 @@ bool holds(const CRect& r, short x, short y)
     return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
 }
 
+// What the page view shows beyond the printable part of the page is not printed: a block made,
+// moved or given another text there is brought whole onto it, moved as little as it takes. The
+// linear view has no page.
+void keep_page_block_printed(CTextBloc* t)
+{
+    if (!doc->cur_pag) return;
+    const text_block::PageFrame frame{t->x, t->y, t->w, t->h};
+    const text_block::PageFrame moved = text_block::moved_within(frame, text_block::printable_part(extract()));
+    t->x = (short)moved.x;
+    t->y = (short)moved.y;
+}
+
+// The same for a block of measure m, whose place counts from the measure's corner, its height
+// and size in the units of its staff (scale ss).
+void keep_measure_block_printed(CTextBloc* t, const CMeasure* m, float ss)
+{
+    if (!doc->cur_pag) return;
+    const text_block::PageFrame frame{m->x + t->x, m->y + (int32_t)(t->y * ss), (int32_t)(t->w * ss),
+                                      (int32_t)(t->h * ss)};
+    const text_block::PageFrame moved = text_block::moved_within(frame, text_block::printable_part(extract()));
+    if (moved.x != frame.x) t->x = (short)(moved.x - m->x);
+    if (moved.y != frame.y) t->y = (short)((moved.y - m->y) / ss);
+}
+
 // ---- Page blocks ----
 
 CRect page_frame(const Editeur* v, const CTextBloc* t)
@@ -137,6 +161,7 @@ short page_block_pressed(ToolContext& c, short slot)
         } else {
             t->ajuster_cadre_texte();
             text_block::apply_page_placement(t, extract());
+            keep_page_block_printed(t);
             doc->modif = 1;
             make_room_under_page_text(v, t);
         }
@@ -170,6 +195,7 @@ short page_block_pressed(ToolContext& c, short slot)
     } else {
         t->x = (short)((v->ox + frame.x1) / v->scalex);
         t->y = (short)((v->oy + frame.y1) / v->scaley);
+        keep_page_block_printed(t);
     }
     text_block::apply_page_placement(t, extract());
     draw_page_block(v, t, DrawNormal);
@@ -274,6 +300,7 @@ short measure_block_pressed(ToolContext& c, const ShownMeasure& s, short index)
             ToolContext::untouch();
         } else {
             t->ajuster_cadre_texte();
+            keep_measure_block_printed(t, s.m, s.ss);
             doc->modif = 1;
         }
         c.draw_measure(DrawNormal);
@@ -300,6 +327,7 @@ short measure_block_pressed(ToolContext& c, const ShownMeasure& s, short index)
     } else {
         t->x = (short)((frame.x1 - s.mx + v->ox) / v->scalex);
         t->y = (short)((frame.y1 - s.my + v->oy) / (v->scaley * s.ss));
+        keep_measure_block_printed(t, s.m, s.ss);
     }
     c.draw_measure(DrawNormal);
     c.repaint_measure();
@@ -344,6 +372,7 @@ short create_block(ToolContext& c)
         t->y = (short)((v->oy + c.y - target.my) / (v->scaley * target.ss));
         c.record(text_undo::Created);
         t->ajuster_cadre_texte();
+        keep_measure_block_printed(t.get(), target.m, target.ss);
         CTextBloc* added = t.release();
         target.m->add(added);
         c.draw_item(added, DrawNormal);
@@ -353,6 +382,7 @@ short create_block(ToolContext& c)
     t->y = (short)((v->oy + c.y) / v->scaley);
     t->ajuster_cadre_texte();
     text_block::apply_page_placement(t.get(), extract());
+    keep_page_block_printed(t.get());
     CTextBloc** before = doc->ptx;
     const short before_max = doc->max_ptx;
     CTextBloc* added = t.release();

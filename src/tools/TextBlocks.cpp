@@ -37,6 +37,30 @@ void apply_page_placement(CTextBloc* t, const Sub_document& s)
     if (t->flags & TopMargin) t->y = (short)(s.mi_s + s.me_s);
 }
 
+PageFrame printable_part(const Sub_document& s)
+{
+    return {s.me_g, s.me_s, s.mx - s.me_g - s.me_d, s.my - s.me_s - s.me_i};
+}
+
+namespace {
+
+// The start of a stretch `size` long moved as little as it takes to lie from `low` to `low` +
+// `room`.
+int32_t start_within(int32_t start, int32_t size, int32_t low, int32_t room)
+{
+    if (start + size > low + room) start = low + room - size;
+    return start < low ? low : start;
+}
+
+}  // namespace
+
+PageFrame moved_within(PageFrame frame, const PageFrame& room)
+{
+    frame.x = start_within(frame.x, frame.w, room.x, room.w);
+    frame.y = start_within(frame.y, frame.h, room.y, room.h);
+    return frame;
+}
+
 CRect at_least(CRect r, short min_w, short min_h)
 {
     if (r.x2 < r.x1 + min_w) r.x1 = (short)(r.x2 - min_w);

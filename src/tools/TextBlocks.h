@@ -55,6 +55,18 @@ short store_page_block(Document* d, CTextBloc* t);
 // across, then on the bottom margin, then on the top margin (the top wins).
 void apply_page_placement(CTextBloc* t, const Sub_document& s);
 
+// A frame in page units: its left, its top, its width and its height.
+struct PageFrame {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+// The printable part of a page of the extract: the paper inside its outer margins, where a text
+// prints whole.
+PageFrame printable_part(const Sub_document& s);
+// `frame` moved as little as it takes to stand whole inside `room`: back from its right and
+// bottom edges, then on to its left and top ones (a frame larger than the room starts at its
+// left or top edge). A frame inside the room stays where it is.
+PageFrame moved_within(PageFrame frame, const PageFrame& room);
+
 // A frame on screen (x1, x2, y1, y2), grown to the left and upward to at least `min_w` by
 // `min_h` pixels.
 CRect at_least(CRect r, short min_w, short min_h);

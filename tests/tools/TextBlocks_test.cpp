@@ -143,3 +143,45 @@ TEST(TextBlocks, APageBlockShowsOnItsPageOrFromItsPageOn)
         EXPECT_EQ(text_block::shown_on_page(&t, c.shown_on), c.shown) << c.type << " " << c.page << " " << c.shown_on;
     }
 }
+
+// A frame is moved as little as it takes to stand whole inside the page's printable part.
+TEST(TextBlocks, AFrameIsMovedAsLittleAsItTakesToStandWholeInTheRoom)
+{
+    const text_block::PageFrame room{15, 15, 565, 812};
+    struct Case {
+        const char* what;
+        text_block::PageFrame frame, moved;
+    };
+    const Case cases[] = {
+        {"inside: where it is", {100, 200, 80, 12}, {100, 200, 80, 12}},
+        {"on the edges: where it is", {15, 15, 565, 812}, {15, 15, 565, 812}},
+        {"past the right edge", {560, 200, 80, 12}, {500, 200, 80, 12}},
+        {"wholly right of the page", {700, 200, 80, 12}, {500, 200, 80, 12}},
+        {"left of the left edge", {-30, 200, 80, 12}, {15, 200, 80, 12}},
+        {"below the bottom edge", {100, 900, 80, 12}, {100, 815, 80, 12}},
+        {"above the top edge", {100, 5, 80, 12}, {100, 15, 80, 12}},
+        {"past two edges", {600, 820, 80, 12}, {500, 815, 80, 12}},
+        {"wider than the room: at its left", {300, 200, 600, 12}, {15, 200, 600, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const text_block::PageFrame got = text_block::moved_within(c.frame, room);
+        EXPECT_EQ(got.x, c.moved.x);
+        EXPECT_EQ(got.y, c.moved.y);
+        EXPECT_EQ(got.w, c.moved.w);
+        EXPECT_EQ(got.h, c.moved.h);
+    }
+}
+
+// The printable part is the paper inside its outer margins.
+TEST(TextBlocks, ThePrintablePartIsThePaperInsideItsOuterMargins)
+{
+    Sub_document s{};
+    s.mx = 595, s.my = 842;
+    s.me_g = 10, s.me_d = 20, s.me_s = 30, s.me_i = 40;
+    const text_block::PageFrame room = text_block::printable_part(s);
+    EXPECT_EQ(room.x, 10);
+    EXPECT_EQ(room.y, 30);
+    EXPECT_EQ(room.x + room.w, 575);
+    EXPECT_EQ(room.y + room.h, 802);
+}

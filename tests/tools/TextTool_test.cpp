@@ -221,6 +221,78 @@ TEST_F(TextTool, TheEraserDeletesBlocksButLeavesTheMarkersWhileTheAssistantIsClo
     EXPECT_EQ(score->d->tot_ptx, total - 1);
 }
 
+// In the page view what stands beyond the printable part of the page is not printed: a block
+// made beside the page, one whose text runs past the page's edge and one dragged off the page
+// come whole onto it, moved as little as it takes (to the edge they passed).
+TEST_F(TextTool, ABlockMadeOrMovedPastThePagesEdgeComesWholeOntoThePrintedPage)
+{
+    struct Case {
+        const char* what;
+        short type;
+        const char* text;
+        enum { Press, Drag, Edit } how;  // made by a press, or a block of the score dragged or edited
+        double ux, uy;  // past the printable right edge, from measure 1's top
+    };
+    const char* long_text = "Allegro ma non troppo, con molta espressione";
+    const Case cases[] = {
+        {"a measure block pressed beside the page", tb::InMeasure, "Allegro", Case::Press, 40, 10},
+        {"a long text pressed near the page's edge", tb::InMeasure, long_text, Case::Press, -30, 10},
+        {"a page block pressed beside the page", tb::PageOnly, "Allegro", Case::Press, 40, 10},
+        {"a measure block dragged off the page", tb::InMeasure, "Allegro", Case::Drag, 20, 0},
+        {"a measure block near the edge given a long text", tb::InMeasure, long_text, Case::Edit, -50, 0},
+    };
+    page_view();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMeasure* first = at_measure(1, 1);
+        for (short i = first->total(); i >= 1; i--)
+            if (CTextBloc* old = first->get_textbloc_item(i)) {
+                first->remove(i);
+                delete old;
+            }
+        for (short i = 1; i <= score->d->max_ptx; i++)
+            if (score->d->ptx[i] && score->d->ptx[i]->type == tb::PageOnly) {
+                delete score->d->ptx[i];
+                score->d->ptx[i] = nullptr;
+                score->d->tot_ptx--;
+            }
+        const tb::PageFrame room = tb::printable_part(score->d->sub_doc[score->d->cur_sub_doc]);
+        const CMeasure* m = at_measure(1, 1);
+        const double to_edge = room.x + room.w - m->x;  // measure units, at the staff's full size
+        answer.type = c.type;
+        answer.text = c.text;
+        if (c.how == Case::Drag) {
+            CTextBloc* t = measure_block(1, 1, 20, 30);
+            t->text.set(c.text);
+            t->ajuster_cadre_texte();
+            // Its left edge dragged past the page's printable right edge.
+            const double by = to_edge - 20 + c.ux;
+            press(1, 1, 22, 32).move((int)(by * editor->scalex), (int)(c.uy * editor->scaley)).release();
+        } else if (c.how == Case::Edit) {
+            const short x = (short)(to_edge + c.ux);
+            CTextBloc* t = measure_block(1, 1, x, 30);
+            t->text.set("Allegro");
+            t->ajuster_cadre_texte();
+            double_click(1, 1, x + 2, 32);
+            EXPECT_STREQ(t->text.get(), c.text);
+        } else {
+            click(1, 1, to_edge + c.ux, c.uy);
+        }
+        CTextBloc* t = nullptr;
+        for (CTextBloc* b : blocks()) t = b;
+        for (short i = 1; i <= score->d->max_ptx && !t; i++)
+            if (score->d->ptx[i] && score->d->ptx[i]->type == tb::PageOnly) t = score->d->ptx[i];
+        ASSERT_NE(t, nullptr) << "a block was made";
+        tb::PageFrame frame{t->x, t->y, t->w, t->h};
+        if (t->type == tb::InMeasure) frame.x += m->x, frame.y += m->y;
+        EXPECT_GE(frame.x, room.x);
+        EXPECT_LE(frame.x + frame.w, room.x + room.w) << "its right edge on the page";
+        EXPECT_GE(frame.y, room.y);
+        EXPECT_LE(frame.y + frame.h, room.y + room.h) << "its bottom on the page";
+        EXPECT_EQ(frame.x + frame.w, room.x + room.w) << "moved no further than the edge";
+    }
+}
+
 // A title in a large font put at the top margin, where it would stand on the first system's
 // lines, moves the page's systems down under it, in the level that made it; a title that meets
 // nothing moves nothing.
