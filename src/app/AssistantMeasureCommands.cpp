@@ -126,6 +126,9 @@ void after_change(Brindlecot* v)
 {
     if (v->up) v->up->dirty();
     if (doc && doc->modif) modification = 1;
+    // Measures added, erased or changed: the view makes its play data again once it plays, so
+    // that a touch finds each measure in the column it now stands in and plays its notes.
+    to_be_transfered = 1;
     if (composer) composer->data_to_window();
 }
 

@@ -5,10 +5,14 @@
 
 #include "app/AssistantCommands.h"
 #include "app/AssistantMeasureCommands.h"
+#include "app/MenuCommands.h"
+#include "app/OpenDocument.h"
+#include "midi/ScoreEditCommands.h"
 #include "app/StyleArrangement.h"
 #include "app/ViewBrindlecot.h"
 #include "chords/CComposer.h"
 #include "framework/CDialog.h"
+#include "framework/CButton.h"
 #include "framework/CTextedit.h"
 #include "framework/CString.h"
 #include "framework/HeadlessInput.h"
@@ -199,6 +203,59 @@ TEST_F(AssistantMeasureCommands, TheHoldCommandAsksHowManyMeasures)
     EXPECT_TRUE(steps.all_ran());
     EXPECT_EQ(chords(), (std::vector<std::string>{"C", "F", "", "", "G", "", "Am", "Dm"}));
     close_assistant();
+}
+
+// "Ajouter ou effacer des mesures..." in the play-along view, on a composition whose band is not
+// arranged from styles: once the view plays again each measure is touched as the column it now
+// stands in, from that column's time. The play data stayed those of the measures before: the
+// measure added could not be touched, and those after it played as the columns they had been.
+TEST_F(AssistantMeasureCommands, MeasuresAddedOrErasedAreTouchedAsTheColumnsTheyNowStandIn)
+{
+    ASSERT_NE(app_hooks.periodic_task, nullptr);
+    constexpr short kMeasuresDialogOk = 18, kAddRadio = 1, kEraseRadio = 2;
+    // The measures dialog: the one window with its add and erase buttons.
+    auto dialog = [&]() -> CDialog* {
+        for (platform::WindowId w : wm->top_level_windows())
+            if (CDialog* d = dynamic_cast<CDialog*>(get_cpan_from_handle(w)))
+                if (d->radio(kAddRadio) && d->radio(kEraseRadio)) return d;
+        return nullptr;
+    };
+    const struct {
+        const char* what;
+        short radio;
+        short change;
+    } rows[] = {{"a measure added", kAddRadio, 1}, {"a measure erased", kEraseRadio, -1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        app_hooks.periodic_task();  // the play data of the score as it stands
+        ASSERT_EQ(to_be_transfered, 0);
+        const short before = nombre_colonnes();
+        DialogSteps steps;
+        steps.start(*wm,
+                    {[&] {
+                         for (short radio : {kAddRadio, kEraseRadio})
+                             dialog()->radio(radio)->set_value(radio == r.radio ? 1 : 0);
+                     },
+                     [&] {
+                         CPanel* ok = dialog()->find_child(kMeasuresDialogOk);
+                         ASSERT_NE(ok, nullptr);
+                         inject_click(*wm, wm->client_to_screen(ok->hwnd, {10, 10}));
+                     }},
+                    [&] { return dialog() != nullptr; });
+        menu_handler(CMD_AJOUTER_EFFACER);
+        steps.stop();
+        EXPECT_TRUE(steps.all_ran());
+        ASSERT_EQ(nombre_colonnes(), before + r.change);
+        app_hooks.periodic_task();
+        int32_t start = 0;
+        for (short c = 1; c <= nombre_colonnes(); c++) {
+            const CMeasure* m = mesure_maitre(doc, c, 1);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->ma, c) << "column " << c;
+            EXPECT_EQ(m->start_time, start) << "column " << c;
+            start += m->length;
+        }
+    }
 }
 
 }  // namespace
