@@ -187,6 +187,12 @@ void create_library_tree()
     }
 }
 
+bool library_tree_rebuilt_on_opening(int32_t popups_open)
+{
+    constexpr int32_t kLibraryPopupsAbove = 1;  // "Fichier" above a library's own sub-menu
+    return popups_open <= kLibraryPopupsAbove;
+}
+
 short build_model_path(short id, CString* path, short kind)
 {
     path->set("");

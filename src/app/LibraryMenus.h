@@ -11,6 +11,7 @@
 #include "app/OpenDocument.h"
 #include "framework/CString.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ std::vector<LibraryEntry> walk_library(short kind);
 
 // Rebuilds the four sub-menus and the id table.
 void create_library_tree();
+// Whether a menu that opens has the four sub-menus read again from their folders first, given
+// the pop-ups open above it: yes for a title of the bar, a context menu or an accelerator (none
+// open) and for a library's own sub-menu (one open); no for the sub-menu of a folder inside a
+// library (two or more open), which building them again would take away as it opens.
+bool library_tree_rebuilt_on_opening(int32_t popups_open);
 // The path of the score of library `kind` with that id, from the table of the last rebuild
 // (made now when there was none); 1 when the id is a score's and its file still exists,
 // else 0 with `path` emptied.

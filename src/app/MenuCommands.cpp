@@ -412,7 +412,9 @@ void menu_handler(int32_t id)
 
 void menu_enabler()
 {
-    create_library_tree();
+    int32_t popups_open = 0;
+    while (platform::open_menu(popups_open)) popups_open++;
+    if (library_tree_rebuilt_on_opening(popups_open)) create_library_tree();
     CMenu* menu = application->menu;
     if (!menu) return;
     for (const int32_t* id = menu_bar_items; *id; id++) {

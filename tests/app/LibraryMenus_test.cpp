@@ -5,6 +5,9 @@
 #include "app/LibraryMenus.h"
 #include "app/MenuCommands.h"
 #include "app/OptionFiles.h"
+#include "framework/HeadlessInput.h"
+
+#include "platform/Menu.h"
 
 namespace {
 
@@ -122,6 +125,68 @@ TEST_F(LibraryMenus, TheMenusShowTheLibrariesAndAChoiceUsesTheTableOfTheirOpenin
     EXPECT_EQ(open_library_entry(2002), 1);
     EXPECT_NE(doc_path().find("Berceuse.bcc"), std::string::npos);
     EXPECT_EQ(native_path(read_last_document()), doc_path());
+}
+
+// A score in a folder of a library is chosen through the folder's sub-menu, as a user clicks
+// "Fichier", the library and the folder in turn: each pop-up opens as its item is clicked (the
+// folder's did not, for the menus were built again as it opened and took it away), and the
+// score chosen in the last opens.
+TEST_F(LibraryMenus, AScoreInAFolderIsChosenThroughTheFoldersSubMenu)
+{
+    struct Case {
+        const char* library;  // under the data folder
+        int32_t submenu;  // its place in "Fichier", from 0
+        const char* first;  // a score at the top of the library, before the folder
+        const char* score;  // the score in the folder, the folder's second
+    };
+    const Case cases[] = {
+        {"Mes compositions", 3, "Air.bcc", "Blues/Deux.bcc"},
+        {"Mes variations", 1, "Ballade.bcc", "Folk/Valse.BCC"},
+        {"Ma librairie", 2, "Aria.bcc", "Bach/Menuet.bcc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        discard_document();
+        const std::string top = data + "/" + c.library;
+        write_score(top + "/" + c.first);
+        write_score(top + "/" + std::filesystem::path(c.score).parent_path().string() + "/Autre.bcc");
+        const std::string score = write_score(top + "/" + c.score);
+        const auto click = [&](int32_t level, int32_t position) {
+            platform::Rect r;
+            ASSERT_TRUE(platform::menu_item_screen_rect(application->hwnd, platform::open_menu(level), position, &r));
+            inject_click(*wm, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            run_waiting(*wm);
+        };
+        ASSERT_TRUE(platform::open_menu_bar_item(application->hwnd, 0));
+        run_waiting(*wm);
+        ASSERT_NO_FATAL_FAILURE(click(0, c.submenu));
+        ASSERT_NE(platform::open_menu(1), 0u);
+        ASSERT_NO_FATAL_FAILURE(click(1, 1));
+        ASSERT_NE(platform::open_menu(2), 0u) << "the folder's sub-menu opens";
+        EXPECT_EQ(platform::menu_item_count(platform::open_menu(2)), 2);
+        ASSERT_NO_FATAL_FAILURE(click(2, 1));
+        EXPECT_FALSE(platform::menus_open());
+        ASSERT_NE(doc, nullptr);
+        std::string opened = doc_path();
+        std::replace(opened.begin(), opened.end(), '\\', '/');
+        EXPECT_EQ(opened, score);
+    }
+}
+
+TEST(LibraryTreeOnOpening, FoldersAreReadAgainUnlessAFoldersSubMenuOpens)
+{
+    struct Case {
+        int32_t popups_open;
+        bool rebuilt;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, true, "a title of the bar, a context menu or an accelerator"},
+        {1, true, "a library's own sub-menu under \"Fichier\""},
+        {2, false, "a folder's sub-menu inside a library"},
+        {3, false, "deeper still"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(library_tree_rebuilt_on_opening(c.popups_open), c.rebuilt) << c.what;
 }
 
 TEST_F(LibraryMenus, ALibraryStopsAt999Entries)
