@@ -208,7 +208,8 @@ void Editeur::draw_system(short k, short* table)
             if (t == 1) {
                 // Full names on the first system of the linear strip or of page 1, then the
                 // abbreviations.
-                dessiner_nom_instrument(up, m, q, k == 1 && d->cur_pag < 2, scalex, scaley, d->col[4]);
+                if (nom_au_clair(s, p))
+                    dessiner_nom_instrument(up, m, q, k == 1 && d->cur_pag < 2, scalex, scaley, d->col[4]);
                 up->set_color(d->col[2]);
                 draw_bracket(s, p, q, m, table);
                 up->set_color(0);

@@ -294,8 +294,9 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy, 
                 }
                 dessiner_numero_mesure(printer, m, j, q, t, sx, sy, doc->col[3], 0, mesure_au_dessus(s, j, t));
                 if (t != 1) continue;
-                dessiner_nom_instrument(printer, m, q, page == 1 && k == 1, sx, sy,
-                                        doc->print_color ? doc->col[4] : kPrintBlack);
+                if (nom_au_clair(s, j))
+                    dessiner_nom_instrument(printer, m, q, page == 1 && k == 1, sx, sy,
+                                            doc->print_color ? doc->col[4] : kPrintBlack);
                 printer->set_color(doc->print_color ? doc->col[2] : kPrintBlack);
                 dessiner_accolade(printer, s, j, q, m, table.data(), sx, sy);
                 printer->set_color(kPrintBlack);

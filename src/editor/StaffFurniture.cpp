@@ -205,6 +205,27 @@ void decalage_numero(CUserPanel* up, CMeasure* m, short v, short t, float sx, fl
     *dy = (short)(at.baseline - room.baseline);
 }
 
+bool nom_au_clair(const std::vector<short>& tops, size_t index)
+{
+    if (index >= tops.size()) return false;
+    for (size_t r = 0; r < index; r++)
+        if (tops[r] == tops[index]) return false;
+    return true;
+}
+
+bool nom_au_clair(short s, short p)
+{
+    Document* d = doc;
+    if (!d || s < 1 || s > d->max_sys || !d->sys[s] || p < 1 || p > d->sys[s]->tot_por) return true;
+    std::vector<short> tops;
+    for (short r = 1; r <= p; r++) {
+        Portee* staff = d->por[d->sys[s]->por[r]];
+        const CMeasure* m = staff && staff->tot_mes >= 1 ? d->mes[staff->mes[1]] : nullptr;
+        tops.push_back(m ? m->y : SHRT_MIN);
+    }
+    return tops.back() == SHRT_MIN || nom_au_clair(tops, (size_t)(p - 1));
+}
+
 void dessiner_nom_instrument(CUserPanel* up, CMeasure* m, short q, bool full, float sx, float sy, int32_t colour,
                              short mode)
 {

@@ -3,7 +3,9 @@
 // the measure numbers, the instruments' names and the brackets and braces that group staves.
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CMeasure;
 class CUserPanel;
@@ -35,6 +37,13 @@ void decalage_numero(CUserPanel* up, CMeasure* m, short v, short t, float sx, fl
 // staff laid on another one shares its room): null on the system's top staff.
 CMeasure* mesure_au_dessus(short s, short p, short t);
 
+// Whether the staff at `index` (from 0) of a system writes its instrument's name, the first
+// measures of the system's staves standing at the heights `tops`, one a staff in order: not when
+// an earlier staff stands at its height (staves laid on one another, as the band's staves lie on
+// the melody's in the linear strip), since the names would be written over one another.
+bool nom_au_clair(const std::vector<short>& tops, size_t index);
+// The same for staff p (from 1) of laid-out system s.
+bool nom_au_clair(short s, short p);
 // What stands around a measure number, in device units (y downwards): the place its
 // instrument's offsets give (x, baseline), its width and ascent; the clef opening the line under
 // it, across from `clef_left` to `clef_right`, and its top (INT32_MAX none); the lowest ink of

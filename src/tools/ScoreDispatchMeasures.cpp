@@ -193,7 +193,7 @@ bool hits_name(Editeur* v, const ToolContext& c, const ShownMeasure& s, Grabbed*
 {
     const bool full = s.spos == 1 && doc->cur_pag < 2;
     const char* text = name_text(s.part, full);
-    if (s.mpos != 1 || !text || !doc->nom_font) return false;
+    if (s.mpos != 1 || !text || !doc->nom_font || !nom_au_clair(s.system, s.ppos)) return false;
     v->up->set_font(doc->nom_font, v->scaley * s.ss);
     short nx = 0, ny = 0;
     name_place(v, s, &nx, &ny);

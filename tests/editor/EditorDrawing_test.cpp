@@ -4,6 +4,7 @@
 // both views to look at.
 #include "EditorFixture.h"
 
+#include "editor/StaffFurniture.h"
 #include "framework/CScroll.h"
 #include "framework/LocalTime.h"
 #include "score/CDataObject.h"
@@ -151,6 +152,56 @@ TEST_F(EditorFixture, FullNamesOnTheFirstSystemThenAbbreviations)
         const short w = e->up->string_width("Violon");
         const short want = position == 1 ? (short)(anchor - w) : position == 3 ? (short)(anchor - w / 2) : anchor;
         EXPECT_NEAR(found[0]->points[0].x, want, 1) << position;
+        e->destroy(1);
+        editor = nullptr;
+    }
+}
+
+// Staves laid on one another, as the band's staves lie on the melody's in the linear strip,
+// write the name of the first of them only: the others' would be written over it.
+TEST(NameClearOfOthers, OnlyTheFirstStaffAtAHeightWritesItsName)
+{
+    struct Case {
+        std::vector<short> tops;
+        std::vector<bool> written;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{40, 110, 180}, {true, true, true}, "each staff at its own height"},
+        {{40, 40, 40}, {true, false, false}, "the band laid on the melody"},
+        {{40, 110, 40, 110}, {true, true, false, false}, "laid on staves further up"},
+        {{}, {}, "no staff"},
+    };
+    for (const Case& c : cases)
+        for (size_t i = 0; i < c.tops.size(); i++) EXPECT_EQ(nom_au_clair(c.tops, i), c.written[i]) << c.what << i;
+    EXPECT_FALSE(nom_au_clair(std::vector<short>{40}, 1));
+}
+
+TEST_F(EditorFixture, TheLinearStripWritesNoNameOverAnother)
+{
+    struct Case {
+        bool band_on_melody;  // staves 2 to 4 laid at the height of staff 1
+        size_t band_names;  // drawings of each band staff's name
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, 1, "each staff at its own height"},
+        {true, 0, "the band laid on the melody"},
+    };
+    for (const Case& c : cases) {
+        Document* d = make_score(4, 4);
+        std::strcpy(d->ins[1].nom, "Chant");
+        std::strcpy(d->ins[2].nom, "Guitare");
+        std::strcpy(d->ins[3].nom, "Nappe");
+        std::strcpy(d->ins[4].nom, "Basse");
+        if (c.band_on_melody)
+            for (short q = 2; q <= 4; q++) d->ins[q].dy = d->ins[1].dy;
+        d->cur_pag = 0;
+        Editeur* e = open(900, 700);
+        log_drawing();
+        e->draw();
+        EXPECT_EQ(texts("Chant").size(), 1u) << c.what;
+        for (const char* name : {"Guitare", "Nappe", "Basse"}) EXPECT_EQ(texts(name).size(), c.band_names) << c.what;
         e->destroy(1);
         editor = nullptr;
     }
