@@ -15,6 +15,7 @@
 #include "framework/UserFiles.h"
 #include "midi/CMidi.h"
 #include "platform/Cp1252.h"
+#include "platform/FileSystem.h"
 #include "platform/Menu.h"
 #include "platform/MidiDevices.h"
 #include "score/DocumentServices.h"
@@ -96,6 +97,8 @@ struct SavedFile {
         existed = !path.empty() && in.good();
         if (existed) bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
+    // Whole or not at all, and only when it no longer holds those bytes: a full disk leaves the
+    // file as the dialog left it, never empty or cut.
     void put_back() const
     {
         if (path.empty()) return;
@@ -103,8 +106,9 @@ struct SavedFile {
             std::remove(path.c_str());
             return;
         }
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), (std::streamsize)bytes.size());
+        std::ifstream in(path, std::ios::binary);
+        if (in.good() && std::string(std::istreambuf_iterator<char>(in), {}) == bytes) return;
+        platform::write_system_text_whole(path, bytes);
     }
 };
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fstream>
 #include <functional>
@@ -391,6 +393,74 @@ TEST_F(MidiConfigDialog, CancelWithTheDevicesUnchangedLeavesThePlayingMusicAlone
         EXPECT_GE(midi->time_unit.load(), kPlayedTo) << "a restart sets the clock back to 0";
         EXPECT_EQ(midi->midi_out_handle[1], out[0]);
         EXPECT_EQ(read_all(prefs_path()), kPrefs);
+        midi.reset();
+        application->midi = nullptr;
+    }
+}
+
+namespace {
+
+// Holds the files this process writes to `room` bytes while it lives, as a full disk would: a
+// write beyond fails instead of stopping the process.
+class FileRoom {
+public:
+    explicit FileRoom(rlim_t room)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{room, before_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileRoom()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileRoom(const FileRoom&) = delete;
+    FileRoom& operator=(const FileRoom&) = delete;
+
+private:
+    rlimit before_{};
+    void (*handler_)(int) = SIG_DFL;
+};
+
+}  // namespace
+
+// Cancel on a disk without room for the settings file put back leaves a whole file, never an
+// empty or cut one: the file as it was when nothing changed, else the settings of before as the
+// program writes them when the device change is undone.
+TEST_F(MidiConfigDialog, CancelWithoutRoomOnTheDiskLeavesTheSettingsFileWhole)
+{
+    // kPrefs's settings as the program writes them (one byte shorter: no second blank).
+    const std::string rewritten = "1\n"
+                                  "1 0000 1 0 0 0 0 \"GM-1\"\n"
+                                  "2 0000 0 0 0 0 0 \"\"\n"
+                                  "0 0000 0 0 0 0 0 \"\"\n"
+                                  "0 0000 0 0 0 0 0 \"\"\n";
+    const struct {
+        const char* what;
+        bool device_changed;  // "Sortie 2" chosen before Annuler
+        rlim_t room;  // the largest file written while Annuler is clicked
+        std::string kept;
+    } cases[] = {
+        {"nothing changed, no room at all", false, 0, kPrefs},
+        {"a device changed, room for the program's file only", true, rewritten.size(), rewritten},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_midi();
+        std::vector<Steps> steps;
+        if (c.device_changed) steps.push_back(choose(6, 3));
+        std::unique_ptr<FileRoom> room;
+        steps.push_back({[&] {
+            room = std::make_unique<FileRoom>(c.room);
+            click(dialog()->button(2));  // Annuler
+        }});
+        run(steps);
+        room.reset();
+        EXPECT_EQ(read_all(prefs_path()), c.kept);
+        EXPECT_FALSE(std::filesystem::exists(prefs_path() + ".tmp"));
+        EXPECT_EQ(midi->midi_prefs.port[1], 1);
         midi.reset();
         application->midi = nullptr;
     }
