@@ -11,6 +11,7 @@
 #include "framework/CList.h"
 #include "framework/CTextedit.h"
 #include "framework/ControlHandlers.h"
+#include "framework/MessageBoxes.h"
 #include "framework/UserFiles.h"
 #include "platform/FileSystem.h"
 
@@ -323,8 +324,10 @@ short in_flight_entry(short ring_entry, short flight_entry)
 void CAudioManager::edit()
 {
     stop();  // the worker closes both devices, frees the buffers and ends
-    if (SettingsDialog(*this).run()) save();
+    const bool unwritten = SettingsDialog(*this).run() && !save();
     open();
+    // Once the dialog is gone: the choice holds until the program ends.
+    if (unwritten) tell_settings_unwritten("audio", platform::system_path(audio_settings_path()));
 }
 
 bool CAudioManager::save() const

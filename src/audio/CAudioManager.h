@@ -65,7 +65,8 @@ public:
 
     // The settings dialog ("Configuration audio..."): stops the worker, lets the user choose the
     // devices, the format and the rings, then opens again, with the choice after OK (written to
-    // "Audio.dat" first) or with the settings of before. GUI thread; see AudioSettings.h.
+    // "Audio.dat" first) or with the settings of before. A choice the file could not take is
+    // told in a box once the dialog is gone. GUI thread; see AudioSettings.h.
     void edit();
     // Writes the settings to "Audio.dat" in the user's folder "Prefs", whole or not at all (the
     // file written before kept); false when it cannot be written.

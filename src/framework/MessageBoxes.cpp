@@ -294,6 +294,18 @@ short CApplication::question(const char* s1, const char* s2, const char* s3, con
     return tell_user(r) ? 1 : 0;
 }
 
+std::string unwritten_settings_text(const std::string& settings)
+{
+    return "Les r\xE9glages " + settings +
+        " n'ont pas pu \xEAtre enregistr\xE9s (disque plein ou fichier prot\xE9g\xE9 en \xE9"
+        "criture) : ils valent jusqu'\xE0 la fin du programme.";
+}
+
+void tell_settings_unwritten(const std::string& settings, const std::string& file)
+{
+    if (application) application->warning(unwritten_settings_text(settings).c_str(), file.c_str());
+}
+
 short patience_handler(CPanel* panel, Event* e)
 {
     if (e->item == 4) {

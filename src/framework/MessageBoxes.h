@@ -54,6 +54,14 @@ struct ShownMessages {
     short patience_opened = 0;  // progress boxes
 };
 
+// What a box says when settings chosen in a dialog could not be written to their file (a full
+// disk, a file the user made read-only): `settings` names them ("MIDI", "audio"), and they hold
+// until the program ends (Windows-1252).
+std::string unwritten_settings_text(const std::string& settings);
+// Tells it in a box, with `file`, the settings file as the user names it (Windows-1252). Called
+// once the dialog is gone, so that the box stands alone.
+void tell_settings_unwritten(const std::string& settings, const std::string& file);
+
 // The progress box's handler: item 4 (cancel) asks to cancel; the rest goes to the dialog's
 // default handler.
 short patience_handler(CPanel* panel, Event* e);

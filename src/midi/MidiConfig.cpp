@@ -12,6 +12,7 @@
 #include "framework/CLabel.h"
 #include "framework/CList.h"
 #include "framework/ControlHandlers.h"
+#include "framework/MessageBoxes.h"
 #include "framework/UserFiles.h"
 #include "midi/CMidi.h"
 #include "platform/Cp1252.h"
@@ -27,10 +28,6 @@ constexpr short kConfigOk = 1, kConfigCancel = 2, kInput = 5, kOutput = 6, kMode
 constexpr short kResultOk = 1000, kResultCancel = 1001;
 constexpr short kScalePeriod = 10;  // ms of the timer while the test scale plays
 const char kOtherModel[] = "MODELE-1";
-// What OK says when the settings file could not take the changes.
-constexpr char kUnwrittenText[] = "Les r\xE9glages MIDI n'ont pas pu \xEAtre enregistr\xE9s (disque plein ou fichier "
-                                  "prot\xE9g\xE9 en \xE9"
-                                  "criture) : ils valent jusqu'\xE0 la fin du programme.";
 
 short input_count()
 {
@@ -219,7 +216,7 @@ void midi_config()
     tell_port_silence(*midi);
     delete d;
     // Once the dialog is gone, so that the box stands alone.
-    if (tell_unwritten) application->warning(kUnwrittenText, platform::utf8_to_cp1252(file.path).c_str());
+    if (tell_unwritten) tell_settings_unwritten("MIDI", platform::utf8_to_cp1252(file.path));
 }
 
 void midi_config_command()

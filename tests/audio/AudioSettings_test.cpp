@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "framework/CButton.h"
 #include "framework/CTextedit.h"
 #include "framework/UserFiles.h"
+#include "support/AnsweredBoxes.h"
 #include "support/DialogScript.h"
 
 using namespace audio_settings;
@@ -280,6 +282,46 @@ TEST_F(AudioSettingsDialog, CancelKeepsEverySettingAndDefaultsGiveTheDialogsDefa
          {[&] { click(dialog()->radio(kMono)); }, [&] { click(dialog()->button(kDefaults)); },
           [&] { click(dialog()->button(kOk)); }}});
     EXPECT_EQ(file_text(settings_file()), "44100\n16\n2\n-1\n3\n10000\n2\n-1\n3\n10000\n2\n");
+}
+
+// A choice that the settings file could not take (a file the user made read-only) is told once
+// the dialog is gone, with the file's name, and holds until the program ends; a choice the file
+// took says nothing.
+TEST_F(AudioSettingsDialog, OkSaysWhenTheSettingsFileCouldNotTakeTheChoice)
+{
+    const std::string before = "44100\n16\n2\n-1\n3\n15000\n2\n-1\n3\n15000\n2\n";
+    const struct {
+        const char* what;
+        unsigned mode;
+        bool told;
+    } cases[] = {{"a file of the user's", 0644, false}, {"a read-only file", 0444, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = settings_file();
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::filesystem::remove(file);
+        std::ofstream(file, std::ios::binary) << before;
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        AnsweredBoxes boxes;
+        bool box_during_dialog = false;
+        run({choose(kRate, 1), {[&] {
+                 box_during_dialog = !boxes.asked.empty();
+                 click(dialog()->button(kOk));
+             }}});
+        EXPECT_FALSE(box_during_dialog);
+        EXPECT_EQ(man.sampleFrequency, 11025u) << "the choice holds";
+        std::string chosen;
+        for (int32_t v : audio_settings_values(man)) chosen += std::to_string(v) + "\n";
+        EXPECT_EQ(file_text(file), c.told ? before : chosen);
+        ASSERT_EQ(boxes.asked.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(boxes.asked[0].text.find("r\xE9glages audio n'ont pas pu"), std::string::npos)
+                << boxes.asked[0].text;
+            EXPECT_NE(boxes.asked[0].text.find("/Audio.dat"), std::string::npos) << boxes.asked[0].text;
+        }
+        ::chmod(file.c_str(), 0644);
+        man.sampleFrequency = 44100;
+    }
 }
 
 TEST(AudioSettingsFile, TheDefaultsAreWrittenLineByLine)
