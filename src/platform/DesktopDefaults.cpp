@@ -2,8 +2,6 @@
 
 #include "platform/FileSystem.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -301,17 +299,7 @@ bool read_desktop_file(const std::string& path, std::string* text, bool* present
 
 bool replace_desktop_file(const std::string& path, const std::string& text)
 {
-    // A list reached through a symbolic link is written where the link leads, the link kept.
-    const std::string target = linked_file(path);
-    // A name of this process's own, so that two programs writing at once never share one.
-    const std::string temporary = target + "." + std::to_string(::getpid()) + ".new";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-    ok = std::fclose(out) == 0 && ok;
-    if (ok && take_place_of(temporary, target)) return true;
-    std::remove(temporary.c_str());
-    return false;
+    return write_system_text_whole(path, text);
 }
 
 }  // namespace platform

@@ -84,9 +84,9 @@ constexpr size_t kDesktopListBytes = 1u << 20;
 // The whole text of a file of the desktop (up to `kDesktopListBytes`); false when it cannot be
 // read or is larger (`*present` tells whether it exists).
 bool read_desktop_file(const std::string& path, std::string* text, bool* present = nullptr);
-// Writes `text` as the file `path` through a new file beside it renamed over it (where a
+// Writes `text` as the file `path` whole or not at all, as write_system_text_whole does (where a
 // symbolic link at `path` leads, the link kept; with the permissions of the file replaced); false
-// (the file as it was) when a step fails.
+// (the file as it was) when a step fails or the user made the file read-only.
 bool replace_desktop_file(const std::string& path, const std::string& text);
 
 }  // namespace platform

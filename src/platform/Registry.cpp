@@ -132,21 +132,15 @@ bool Registry::save() const
 {
     const size_t slash = file_.find_last_of('/');
     if (slash != std::string::npos && slash > 0) make_directory(utf8_to_cp1252(file_.substr(0, slash)));
-    // A settings file reached through a symbolic link is written where the link leads.
-    const std::string target = linked_file(file_);
-    const std::string temporary = target + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        if (!out) return false;
-        for (const auto& entry : keys_) {
-            out << '[' << cp1252_to_utf8(entry.second.name) << "]\n";
-            for (const auto& v : entry.second.values)
-                out << (v.first.empty() ? std::string(kDefaultName) : cp1252_to_utf8(v.first)) << '='
-                    << cp1252_to_utf8(v.second) << '\n';
-        }
-        if (!out.flush()) return false;
+    std::string text;
+    for (const auto& entry : keys_) {
+        text += '[' + cp1252_to_utf8(entry.second.name) + "]\n";
+        for (const auto& v : entry.second.values)
+            text += (v.first.empty() ? std::string(kDefaultName) : cp1252_to_utf8(v.first)) + '=' +
+                cp1252_to_utf8(v.second) + '\n';
     }
-    return take_place_of(temporary, target);
+    // Whole or not at all, where a symbolic link leads: a full disk leaves the file as it was.
+    return write_system_text_whole(file_, text);
 }
 
 }  // namespace platform

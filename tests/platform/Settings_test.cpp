@@ -8,15 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 using namespace platform;
 
@@ -76,29 +79,38 @@ std::string text_of(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Every writer of settings, each writing `text` (what the settings store writes for
+// ProgramDir=/ici) to the file it is given.
+struct SettingsWriter {
+    const char* what;
+    std::function<bool(const std::string&)> write;
+};
+std::vector<SettingsWriter> settings_writers(const std::string& written_text)
+{
+    return {
+        {"a file written whole",
+         [written_text](const std::string& path) {
+             return write_file_whole(path, [&](FILE* f) {
+                 return std::fwrite(written_text.data(), 1, written_text.size(), f) == written_text.size();
+             });
+         }},
+        {"a desktop list",
+         [written_text](const std::string& path) { return replace_desktop_file(path, written_text); }},
+        {"the settings store",
+         [](const std::string& path) {
+             Registry r(path);
+             return r.write(kProgramKey, "ProgramDir", "/ici");
+         }},
+    };
+}
+
 // A settings file the user keeps elsewhere and links into the settings folder (with the rest of
 // their own settings, say) is written where the link leads, the link kept, by every writer of
 // settings; a file keeps its permissions, and the temporary file beside it does not stay.
 TEST(SettingsFiles, ALinkedSettingsFileIsWrittenWhereTheLinkLeadsWithItsPermissions)
 {
     const std::string written_text = "[HKEY_CURRENT_USER\\Software\\Brindle-Cot]\nProgramDir=/ici\n";
-    const struct {
-        const char* what;
-        std::function<bool(const std::string&)> write;
-    } writers[] = {
-        {"a file written whole",
-         [&](const std::string& path) {
-             return write_file_whole(path, [&](FILE* f) {
-                 return std::fwrite(written_text.data(), 1, written_text.size(), f) == written_text.size();
-             });
-         }},
-        {"a desktop list", [&](const std::string& path) { return replace_desktop_file(path, written_text); }},
-        {"the settings store",
-         [&](const std::string& path) {
-             Registry r(path);
-             return r.write(kProgramKey, "ProgramDir", "/ici");
-         }},
-    };
+    const std::vector<SettingsWriter> writers = settings_writers(written_text);
     const struct {
         const char* what;
         bool linked;
@@ -129,6 +141,49 @@ TEST(SettingsFiles, ALinkedSettingsFileIsWrittenWhereTheLinkLeadsWithItsPermissi
                 for (const auto& e : std::filesystem::directory_iterator(where)) {
                     EXPECT_EQ(e.path().filename(), "settings.txt") << e.path();
                 }
+            }
+        }
+    }
+}
+
+// A file a writer of settings cannot replace whole stays as it was, and nothing is left beside
+// it: one the user made read-only, or one on a disk without room (a size limit on the files the
+// writing process may make stands for it).
+TEST(SettingsFiles, AFileThatCannotBeReplacedWholeStaysAsItWas)
+{
+    const std::string written_text = "[HKEY_CURRENT_USER\\Software\\Brindle-Cot]\nProgramDir=/ici\n";
+    const struct {
+        const char* what;
+        unsigned mode;
+        rlim_t room;  // the largest file the writer may make
+    } files[] = {{"a read-only file", 0444, RLIM_INFINITY}, {"a disk without room", 0644, 10}};
+    for (const SettingsWriter& w : settings_writers(written_text)) {
+        for (const auto& f : files) {
+            SCOPED_TRACE(std::string(w.what) + ", " + f.what);
+            TempFolder folder;
+            std::filesystem::create_directories(folder / "config");
+            const std::string file = folder / "config/settings.txt";
+            std::ofstream(file, std::ios::binary) << "old\n";
+            ASSERT_EQ(::chmod(file.c_str(), f.mode), 0);
+            // In a child process of its own, so that the size limit binds it alone.
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{f.room, f.room};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::_exit(w.write(file) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 1) << "the writer says it failed";
+            EXPECT_EQ(text_of(file), "old\n");
+            struct stat st;
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, f.mode);
+            for (const auto& e : std::filesystem::directory_iterator(folder / "config")) {
+                EXPECT_EQ(e.path().filename(), "settings.txt") << e.path();
             }
         }
     }
