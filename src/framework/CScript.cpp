@@ -312,22 +312,19 @@ short CScript::save(const char* path)
     if (path) filename.set(path);
     const std::string target = filename.get() ? filename.get() : "";
     if (target.empty()) return 0;
-    // A script is written whole into a file beside the target, which then takes its place:
-    // a failure on the way leaves the old file as it was.
-    const std::string temporary = target + ".tmp";
-    FILE* f = platform::open_file(temporary, "wb");
-    if (!f) return 0;
+    // Whole or not at all, where a link leads: a failure on the way leaves the old file as it was.
     short written = 0;
     for (short i = 1; i <= total(); i++)
         if (script_keyword(get(i)->type)) written++;
-    bool ok = fprintf(f, "%s\n%d %d\n", magic, written, versions) > 0;
-    for (short i = 1; ok && i <= total(); i++) ok = write_script_record(f, get(i));
-    ok = fclose(f) == 0 && ok;
-    if (!ok || !platform::rename_file(temporary, target)) {
-        platform::remove_file(temporary);
-        return 0;
-    }
-    return 1;
+    return platform::write_file_whole(target,
+                                      [this, written](FILE* f) {
+                                          bool ok = fprintf(f, "%s\n%d %d\n", magic, written, versions) > 0;
+                                          for (short i = 1; ok && i <= total(); i++)
+                                              ok = write_script_record(f, get(i));
+                                          return ok;
+                                      })
+        ? 1
+        : 0;
 }
 
 void parse_script_record(const char* record, ScriptEvent* ev)

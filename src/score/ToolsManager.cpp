@@ -792,18 +792,13 @@ short ecrire_outils(Definition** defs, short count)
     set_main_dir();
     if (!(working_mode & 2)) return 0;
     const std::string path = misc_file("TOOL.DEF");
-    const std::string temporary = path.empty() ? path : path + ".tmp";
-    FILE* f = temporary.empty() ? nullptr : platform::open_file(temporary, "wb");
-    bool written = f != nullptr;
-    if (f) {
-        if (application) application->set_cursor_wait();
+    if (application) application->set_cursor_wait();
+    // Whole or not at all, where a link leads: a full disk leaves the symbols written before.
+    const bool written = !path.empty() && platform::write_file_whole(path, [defs, count](FILE* f) {
         write_definitions(f, defs, count);
-        written = !std::ferror(f);
-        written = std::fclose(f) == 0 && written;
-        written = written && platform::rename_file(temporary, path);
-        if (application) application->set_cursor_arrow();
-        if (!written) platform::remove_file(temporary);
-    }
+        return !std::ferror(f);
+    });
+    if (application) application->set_cursor_arrow();
     if (!written) {
         if (application) application->warning("Impossible d'enregistrer les symboles", "MISC\\TOOL.DEF");
         return 0;

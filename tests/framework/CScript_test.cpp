@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -232,6 +233,34 @@ TEST(ScriptFile, AFailedSaveLeavesTheOldFileWhole)
     ASSERT_TRUE(platform::make_directory(path + ".tmp"));
     EXPECT_EQ(s.save(path.c_str()), 0);
     EXPECT_EQ(read_all(path), "D899-TW001FR\n0 15\n");
+}
+
+// A script the user links in from elsewhere is written where the link leads, the link kept; one
+// the user made read-only stays as it is (the save fails); each keeps its permissions.
+TEST(ScriptFile, ASaveKeepsALinkAndAReadOnlyFileStays)
+{
+    const struct {
+        const char* what;
+        bool linked;
+        unsigned mode;
+        bool saved;
+    } cases[] = {{"a linked file", true, 0644, true}, {"a read-only file", false, 0444, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string path = dir / "keep.dem", elsewhere = dir / "kept.dem";
+        const std::string target = c.linked ? elsewhere : path;
+        write_all(target, "D899-TW001FR\n0 15\n");
+        if (c.linked) std::filesystem::create_symlink(elsewhere, path);
+        std::filesystem::permissions(target, static_cast<std::filesystem::perms>(c.mode));
+        CScript s;
+        s.record_event(ScriptMenu, 101);
+        EXPECT_EQ(s.save(path.c_str()), c.saved ? 1 : 0);
+        EXPECT_EQ(std::filesystem::is_symlink(path), c.linked);
+        EXPECT_EQ(read_all(target) != "D899-TW001FR\n0 15\n", c.saved) << read_all(target);
+        EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(target).permissions()), c.mode);
+        std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
 }
 
 // ---- Recording ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -447,6 +448,41 @@ TEST(ToolFiles, ASavedDefinitionsFileReplacesTheOldOneOnlyWhenWritten)
     t.m->get_definition(2001)->dx = 9;
     EXPECT_EQ(ecrire_outils(t.m->def, t.m->max_def), 0);
     EXPECT_NE(slurp(path).find("definition(2001,Un,2,7,"), std::string::npos);
+}
+
+// The symbols file the user links in from elsewhere is written where the link leads, the link
+// kept; one the user made read-only stays as it is and the failure is answered; each keeps its
+// permissions and nothing is left beside it.
+TEST(ToolFiles, ASavedDefinitionsFileKeepsItsLinkAndAReadOnlyOneStays)
+{
+    const std::string before =
+        "D920-TW002FR\ndefinition(2001,Un,2,0,0,100,100,0,0,0,0,0,0,0,0)\rdessin(d,0,0,0,40,40,0,0)\r";
+    const struct {
+        const char* what;
+        bool linked;
+        unsigned mode;
+        bool written;
+    } cases[] = {{"a linked file", true, 0644, true}, {"a read-only file", false, 0444, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tools t(kHeader + "palette(A,1,0,0,0,0,1,20,20,0)\routil(Un,2001,0,0,1,1)\r", before);
+        const std::string path = t.folder.dir + "/MISC/TOOL.DEF", elsewhere = t.folder.dir + "/kept.def";
+        const std::string target = c.linked ? elsewhere : path;
+        if (c.linked) {
+            std::filesystem::rename(path, elsewhere);
+            std::filesystem::create_symlink(elsewhere, path);
+        }
+        std::filesystem::permissions(target, static_cast<std::filesystem::perms>(c.mode));
+        ASSERT_NE(t.m->get_definition(2001), nullptr);
+        t.m->get_definition(2001)->dx = 7;
+        EXPECT_EQ(ecrire_outils(t.m->def, t.m->max_def), c.written ? 1 : 0);
+        EXPECT_EQ(std::filesystem::is_symlink(path), c.linked);
+        EXPECT_EQ(slurp(target).find("definition(2001,Un,2,7,") != std::string::npos, c.written) << slurp(target);
+        EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(target).permissions()), c.mode);
+        EXPECT_FALSE(std::filesystem::exists(target + ".tmp"));
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
 }
 
 TEST(ToolFiles, FuzzedFilesEndCleanly)
