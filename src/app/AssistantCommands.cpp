@@ -213,6 +213,22 @@ void set_in_rows(const std::vector<platform::Rect>& palettes, std::vector<size_t
         return palettes[a].left != palettes[b].left ? palettes[a].left < palettes[b].left
                                                     : palettes[a].top < palettes[b].top;
     });
+    // A palette taller than the band under the assistant (a short screen) would have its last
+    // cells under the frame's foot: it goes into the column right of the assistant instead, one
+    // under the other against the frame's right edge, when that column has the room.
+    const int32_t band = frame.bottom - assistant.bottom, column_width = frame.right - assistant.right;
+    int32_t column_top = std::max(frame.top, assistant.top);
+    std::vector<size_t> in_rows;
+    for (size_t k : covered) {
+        const platform::Rect& p = palettes[k];
+        if (p.height() > band && p.width() <= column_width && column_top + p.height() <= frame.bottom) {
+            (*places)[k] = {frame.right - p.width(), column_top};
+            column_top += p.height();
+        } else {
+            in_rows.push_back(k);
+        }
+    }
+    covered = in_rows;
     int32_t top = assistant.bottom;
     for (size_t first = 0; first < covered.size();) {
         // As many as the frame's width takes (at least one), set against its right edge.

@@ -378,6 +378,46 @@ TEST(PalettePlaces, ThePalettesTheAssistantCoversGoIntoTheBandUnderIt)
     }
 }
 
+// On a short screen (1280 x 720) the band under the assistant is lower than the tallest
+// palettes, whose last cells the frame's foot would cut off: they go into the column right of
+// the assistant, one under the other, while there is room there; the others keep to the band.
+TEST(PalettePlaces, APaletteTallerThanTheBandUnderTheAssistantGoesBesideIt)
+{
+    using platform::Point;
+    using platform::Rect;
+    const Rect assistant{0, 44, 1000, 572}, short_frame{0, 44, 1276, 716}, narrow_frame{0, 44, 1020, 716};
+    struct Case {
+        const char* what;
+        Rect frame;
+        std::vector<Rect> palettes;
+        std::vector<Point> places;
+    };
+    const Case cases[] = {
+        {"the notes beside it, a short palette under it",
+         short_frame,
+         {{704, 234, 782, 414}, {876, 72, 955, 126}},
+         {{1276 - 78, 44}, {1276 - 79, 572}}},
+        {"two tall palettes one under the other",
+         short_frame,
+         {{704, 70, 808, 224}, {704, 234, 782, 414}},
+         {{1276 - 104, 44}, {1276 - 78, 44 + 154}}},
+        {"a palette just as tall as the band stays in it", short_frame, {{704, 70, 803, 214}}, {{1276 - 99, 572}}},
+        {"no room beside it: the band as before", narrow_frame, {{704, 234, 782, 414}}, {{1020 - 78, 572}}},
+        {"a column full: the band as before",
+         short_frame,
+         {{704, 70, 808, 570}, {704, 400, 782, 580}},
+         {{1276 - 104, 44}, {1276 - 78, 572}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Point> places = palette_places_beside(c.palettes, assistant, c.frame);
+        ASSERT_EQ(places.size(), c.places.size()) << c.what;
+        for (size_t i = 0; i < places.size(); i++) {
+            EXPECT_EQ(places[i].x, c.places[i].x) << c.what << " " << i;
+            EXPECT_EQ(places[i].y, c.places[i].y) << c.what << " " << i;
+        }
+    }
+}
+
 namespace {
 
 std::vector<short> g_released_notes;
