@@ -23,7 +23,7 @@ namespace {
 FileDialogResponder g_file_responder;
 
 constexpr int32_t kFileClientWidth = 420;
-constexpr int32_t kFileClientHeight = 308;
+constexpr int32_t kFileClientHeight = 328;
 constexpr int32_t kLineHeight = 18;
 constexpr int32_t kFileListTop = 48;  // client y of the list's first line
 constexpr int32_t kFileMargin = 8;
@@ -87,9 +87,10 @@ struct ListDialog {
     bool name_selected = false;
     bool done = false;
     bool confirmed = false;
+    FootButtons buttons{"Ouvrir"};
 
-    // The list leaves room under it for the notice line and the keys' line.
-    int32_t rows_shown() const { return (kFileClientHeight - kFileListTop - 44) / kLineHeight; }
+    // The list leaves room under it for the notice line and the buttons.
+    int32_t rows_shown() const { return (kFileClientHeight - kFileListTop - kFootHeight - 24) / kLineHeight; }
 
     void read_folder()
     {
@@ -227,16 +228,11 @@ struct ListDialog {
         }
         if (!notice.empty()) {
             s->set_text_color(kNoticeColour);
-            s->draw_text(kFileMargin, h - 28,
+            s->draw_text(kFileMargin, h - kFootHeight - 6,
                          line_naming_path(notice.before, notice.path, notice.after, w - 2 * kFileMargin,
                                           [&](const std::string& t) { return font->string_width(t); }));
         }
-        s->set_text_color(0x606060);
-        s->draw_text(kFileMargin, h - 10,
-                     request->save ? "Entr\xE9"
-                                     "e : enregistrer    Echap : annuler"
-                                   : "Entr\xE9"
-                                     "e : ouvrir    Echap : annuler");
+        buttons.draw(*s, w, h);
     }
 };
 
@@ -255,12 +251,21 @@ intptr_t dialog_proc(platform::WindowId window, platform::Message& message)
         return 0;
     case MessageKind::ButtonDown:
     case MessageKind::DoubleClick: {
+        if (d->buttons.press(message.x, message.y, kFileClientWidth, kFileClientHeight)) break;
         const int32_t i = d->entry_at(message.y);
         if (i < 0) return 0;
         d->select(i);
         if (message.kind == MessageKind::DoubleClick) d->open_entry(i);
         break;
     }
+    case MessageKind::ButtonUp:
+        // The buttons do what Return and Escape do.
+        switch (d->buttons.release(message.x, message.y, kFileClientWidth, kFileClientHeight)) {
+        case FootButton::Confirm: d->confirm(); break;
+        case FootButton::Cancel: d->done = true; break;
+        case FootButton::None: break;
+        }
+        break;
     case MessageKind::KeyDown:
         d->notice = {};
         if (message.key == platform::KeyEscape)
@@ -376,6 +381,7 @@ bool run_file_list_dialog(FileDialogRequest& request)
     wm->register_class({kDialogClass, dialog_proc, platform::ClassDoubleClicks, 0xF0F0F0, platform::Cursor::Arrow});
     ListDialog dialog;
     dialog.request = &request;
+    if (request.save) dialog.buttons = FootButtons("Enregistrer");
     const std::string proposed_folder = folder_part(request.proposed);
     dialog.folder =
         !proposed_folder.empty() && platform::is_directory(proposed_folder) ? proposed_folder : request.directory;

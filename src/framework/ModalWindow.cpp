@@ -22,7 +22,57 @@ bool is_user_input(platform::MessageKind kind)
 platform::WindowId g_focus_before = 0;
 ChooserWindow* g_chooser = nullptr;  // the chooser being shown
 
+// The foot buttons' size and gaps.
+constexpr int32_t kFootButtonWidth = 90;
+constexpr int32_t kFootButtonHeight = 24;
+constexpr int32_t kFootMargin = 10;  // from the right edge, and between the two buttons
+constexpr int32_t kFootBelow = 8;  // under the buttons
+constexpr uint32_t kFootBackground = 0xF0F0F0;
+
+platform::Box foot_button_box(FootButton b, int32_t width, int32_t height)
+{
+    const int32_t right = b == FootButton::Cancel ? width - kFootMargin : width - 2 * kFootMargin - kFootButtonWidth;
+    const int32_t bottom = height - kFootBelow;
+    return {right - kFootButtonWidth, bottom - kFootButtonHeight, right, bottom};
+}
+
 }  // namespace
+
+FootButton foot_button_at(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    for (FootButton b : {FootButton::Confirm, FootButton::Cancel}) {
+        const platform::Box r = foot_button_box(b, width, height);
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return b;
+    }
+    return FootButton::None;
+}
+
+bool FootButtons::press(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    pressed_ = foot_button_at(x, y, width, height);
+    return pressed_ != FootButton::None;
+}
+
+FootButton FootButtons::release(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const FootButton pressed = pressed_;
+    pressed_ = FootButton::None;
+    return pressed != FootButton::None && foot_button_at(x, y, width, height) == pressed ? pressed : FootButton::None;
+}
+
+void FootButtons::draw(platform::Surface& s, int32_t width, int32_t height) const
+{
+    s.fill({0, height - kFootHeight, width, height}, kFootBackground);
+    for (FootButton b : {FootButton::Confirm, FootButton::Cancel}) {
+        const platform::Box r = foot_button_box(b, width, height);
+        const bool down = b == pressed_;
+        s.fill(r, down ? 0x404040 : 0x808080);
+        s.fill({r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, down ? 0xD8D8D8 : 0xFAFAFA);
+        s.set_text_color(0);
+        s.draw_text((r.left + r.right) / 2, r.bottom - 8, b == FootButton::Confirm ? confirm_title_ : "Annuler",
+                    platform::TextAlign::center_baseline);
+    }
+}
 
 platform::WindowId create_modal_window(const char* class_name, const std::string& title, int32_t width, int32_t height,
                                        platform::WindowId owner)
@@ -73,7 +123,7 @@ bool ChooserWindow::run(const char* class_name, const std::string& title, int32_
     wm->register_class({class_name, proc, platform::ClassDoubleClicks, 0xF0F0F0, platform::Cursor::Arrow});
     done_ = confirmed_ = false;
     g_chooser = this;
-    window_ = create_modal_window(class_name, title, width, height);
+    window_ = create_modal_window(class_name, title, width, height + kFootHeight);
     if (window_) run_modal_window(window_, &done_);
     g_chooser = nullptr;
     window_ = 0;
@@ -89,14 +139,28 @@ intptr_t ChooserWindow::proc(platform::WindowId window, platform::Message& messa
     switch (message.kind) {
     case MessageKind::Paint:
         platform::paint_window(*wm, window, platform::Font::create(platform::FontSpec{}),
-                               [c](platform::Surface& s, int32_t w, int32_t h) { c->draw(s, w, h); });
+                               [c](platform::Surface& s, int32_t w, int32_t h) {
+                                   c->draw(s, w, h - kFootHeight);
+                                   c->buttons_.draw(s, w, h);
+                               });
         return 0;
     case MessageKind::Close: c->done_ = true; return 0;
     case MessageKind::ButtonDown:
-    case MessageKind::DoubleClick:
-        if (c->click(message.x, message.y, message.modifiers) && message.kind == MessageKind::DoubleClick)
+    case MessageKind::DoubleClick: {
+        const platform::Rect client = wm->client_rect(window);
+        if (c->buttons_.press(message.x, message.y, client.width(), client.height())) break;
+        if (message.y < client.height() - kFootHeight && c->click(message.x, message.y, message.modifiers) &&
+            message.kind == MessageKind::DoubleClick)
             c->done_ = c->confirmed_ = true;
         break;
+    }
+    case MessageKind::ButtonUp: {
+        const platform::Rect client = wm->client_rect(window);
+        const FootButton b = c->buttons_.release(message.x, message.y, client.width(), client.height());
+        if (b != FootButton::None) c->done_ = true;
+        if (b == FootButton::Confirm) c->confirmed_ = true;
+        break;
+    }
     case MessageKind::KeyDown:
         if (message.key == platform::KeyEscape)
             c->done_ = true;

@@ -6,7 +6,9 @@
 #include "platform/Message.h"
 #include "platform/Surface.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 // A shown window of `class_name` with a title bar and a close box and a client area of
 // width x height, centred on the screen, owned by `owner` (0: the active window), active and
@@ -19,13 +21,38 @@ platform::WindowId create_modal_window(const char* class_name, const std::string
 // then destroyed and the keyboard focus given back.
 void run_modal_window(platform::WindowId window, const bool* done);
 
-// A chooser window of our own (colours, fonts): it paints itself with `draw`; Escape and its
-// close box cancel, Return confirms, and a double click confirms when it lands on a choice.
+// The two buttons at the foot of our own modal windows, against the right edge: the one that
+// confirms (as Return does) and "Annuler" (as Escape does), so that the mouse alone can end them.
+enum class FootButton { None, Confirm, Cancel };
+// The room the buttons take at the foot of the client area.
+constexpr int32_t kFootHeight = 40;
+// The button under the client point (x, y) of a client area width x height.
+FootButton foot_button_at(int32_t x, int32_t y, int32_t width, int32_t height);
+
+class FootButtons {
+public:
+    explicit FootButtons(std::string confirm_title) : confirm_title_(std::move(confirm_title)) {}
+    // A press at a client point: remembered when it lands on a button (true), which then shows
+    // pressed.
+    bool press(int32_t x, int32_t y, int32_t width, int32_t height);
+    // The release: the button it ends on when the press began on the same one, else None.
+    FootButton release(int32_t x, int32_t y, int32_t width, int32_t height);
+    // The foot's background and its two buttons.
+    void draw(platform::Surface& s, int32_t width, int32_t height) const;
+
+private:
+    std::string confirm_title_;
+    FootButton pressed_ = FootButton::None;
+};
+
+// A chooser window of our own (colours, fonts): it paints itself with `draw`; Escape, its close
+// box and "Annuler" cancel, Return and "OK" confirm, and a double click confirms when it lands on
+// a choice. The buttons stand under what `draw` paints.
 class ChooserWindow {
 public:
     virtual ~ChooserWindow() = default;
-    // Shows the window of `class_name`, titled `title`, with a client area of width x height,
-    // until the user is done with it; true when the choice was confirmed. False at once when
+    // Shows the window of `class_name`, titled `title`, with a client area of width x height
+    // and the buttons under it, until the user is done with it; true when the choice was confirmed. False at once when
     // there is no window manager or another chooser is open.
     bool run(const char* class_name, const std::string& title, int32_t width, int32_t height);
 
@@ -42,4 +69,5 @@ private:
     platform::WindowId window_ = 0;
     bool done_ = false;
     bool confirmed_ = false;
+    FootButtons buttons_{"OK"};
 };

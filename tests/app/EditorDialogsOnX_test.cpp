@@ -1347,12 +1347,12 @@ std::vector<Step> then(std::vector<Step> steps, std::initializer_list<Step> more
 // clang-format off
 const InnerCase kInnerCases[] = {
     // The colour chooser: its red square, a click on its close box, a double click on the red.
-    {"colour_chooser", kTextBlockPath, {left_click(kTextColour)}, {426, 323}, 0xFF0000, {left_click({608, 244})},
-     {{Step::DoubleClick, {426, 323}}}, Confirmed::WhatItStoodOnChanged, {left_click(kTextBlockCancel)},
+    {"colour_chooser", kTextBlockPath, {left_click(kTextColour)}, {426, 303}, 0xFF0000, {left_click({608, 224})},
+     {{Step::DoubleClick, {426, 303}}}, Confirmed::WhatItStoodOnChanged, {left_click(kTextBlockCancel)},
      {kTextCaret}},
     // The font chooser: its size list's chosen 12, its close box, a double click on "Courier".
-    {"font_chooser", kTextBlockPath, {left_click(kTextFont)}, {556, 341}, 0x3078C0, {left_click({722, 230})},
-     {{Step::DoubleClick, {326, 309}}}, Confirmed::WhatItStoodOnChanged, {left_click(kTextBlockCancel)},
+    {"font_chooser", kTextBlockPath, {left_click(kTextFont)}, {556, 321}, 0x3078C0, {left_click({722, 210})},
+     {{Step::DoubleClick, {326, 289}}}, Confirmed::WhatItStoodOnChanged, {left_click(kTextBlockCancel)},
      {kTextCaret}},
     // "Épaisseur du trait", from the vector editor's strip.
     {"line_width", then(kNewToolPath, {list_entry(kVectorPicture), dialog_opened(kEditTheIcon)}),

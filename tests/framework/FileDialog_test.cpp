@@ -316,7 +316,7 @@ TEST_F(ListDialog, AMissingFolderIsSaidInsideTheDialog)
         const WindowId dialog = wm->active_window();
         const PixelBuffer p = wm->pixels(dialog);
         width = p.width;
-        for (int32_t y = p.height - 42; y < p.height - 22; y++)
+        for (int32_t y = p.height - 62; y < p.height - 40; y++)
             for (int32_t x = 0; x < p.width; x++) {
                 const uint32_t c = p.row(y)[x];
                 if (((c >> 16) & 0xFF) > 0x80 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) {
@@ -351,7 +351,7 @@ TEST_F(ListDialog, ANameOfBlanksIsSaidInsideTheDialog)
         bool looked = false;
         g_on_timer = [&] {
             const PixelBuffer p = wm->pixels(wm->active_window());
-            for (int32_t y = p.height - 42; y < p.height - 22; y++)
+            for (int32_t y = p.height - 62; y < p.height - 40; y++)
                 for (int32_t x = 0; x < p.width; x++) {
                     const uint32_t c = p.row(y)[x];
                     red += ((c >> 16) & 0xFF) > 0x80 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
