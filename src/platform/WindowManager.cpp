@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace platform {
 
@@ -77,6 +78,12 @@ Rect kept_on_screen(const Rect& window, Point screen)
     const int32_t left = std::max<int32_t>(0, std::min<int32_t>(window.left, screen.x - window.width()));
     const int32_t top = std::max<int32_t>(0, std::min<int32_t>(window.top, screen.y - window.height()));
     return window.moved(left - window.left, top - window.top);
+}
+
+Rect dragged_by_caption(const Rect& start, int32_t dx, int32_t dy, int32_t floor)
+{
+    const int32_t top = std::max(start.top + dy, std::min(floor, start.top));
+    return start.moved(dx, top - start.top);
 }
 
 struct WindowManager::WindowClass {
@@ -525,7 +532,11 @@ void WindowManager::drag_frame(const Input& input)
     Rect r = frame_drag_.start_rect;
     const uint32_t part = frame_drag_.part;
     if (part == FrameCaption) {
-        r = r.moved(dx, dy);
+        // Another window than the frame stops under the frame's menu bar.
+        const Window* frame = find(main_window());
+        const int32_t floor = frame && frame != w && !w->parent && frame->strip ? screen_client_rect(*frame).top
+                                                                                : std::numeric_limits<int32_t>::min();
+        r = dragged_by_caption(r, dx, dy, floor);
     } else {
         const Insets in = insets(*w);
         const int32_t min_w = in.left + in.right + kMinimumClient, min_h = in.top + in.bottom + kMinimumClient;

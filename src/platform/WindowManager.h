@@ -77,6 +77,12 @@ bool within_double_click_time(uint32_t previous_ms, uint32_t now_ms, int32_t lim
 // its left and top edges, its size kept (a window larger than the screen shows its top left).
 Rect kept_on_screen(const Rect& window, Point screen);
 
+// Where a top-level window of outer rectangle `start` stands once its title bar is dragged by
+// (dx, dy): where the pointer takes it, but with its top no higher than `floor` (the frame's
+// client area, under its title bar and menu bar), or than `start` when that stood higher. A
+// palette or a panel dragged up thus stops under the menus instead of hiding them.
+Rect dragged_by_caption(const Rect& start, int32_t dx, int32_t dy, int32_t floor);
+
 enum ClassStyle : uint32_t {
     ClassDoubleClicks = 0x1,  // a second press soon after the first is a DoubleClick
     ClassOwnSurface = 0x2,  // the drawing state of the window persists between paints

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <limits>
 #include <thread>
 
 using namespace platform;
@@ -1530,6 +1531,80 @@ TEST_F(WindowStackingTest, EnablingOrDisablingAWindowRedrawsIt)
         EXPECT_FALSE(wm->update_area(d.document).empty()) << enable;
         EXPECT_FALSE(wm->update_area(d.view).empty()) << enable;
         pump();
+    }
+}
+
+// A title bar dragged by (dx, dy): the window goes where the pointer takes it, its top never
+// above the floor, or above where it started when that was higher already.
+TEST(DraggedByCaption, AWindowDraggedUpStopsAtTheFloor)
+{
+    const Rect start{400, 100, 500, 300};
+    struct Case {
+        const char* what;
+        int32_t dx, dy, floor;
+        Rect dragged;
+    };
+    const Case cases[] = {
+        {"sideways and down", -50, 80, 42, {350, 180, 450, 380}},
+        {"up, staying under the floor", 0, -50, 42, {400, 50, 500, 250}},
+        {"up to the floor", 0, -58, 42, {400, 42, 500, 242}},
+        {"up past the floor", 30, -100, 42, {430, 42, 530, 242}},
+        {"started above the floor: no higher", 0, -10, 150, {400, 100, 500, 300}},
+        {"started above the floor: down", 0, 20, 150, {400, 120, 500, 320}},
+        {"no floor", 0, -150, std::numeric_limits<int32_t>::min(), {400, -50, 500, 150}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dragged_by_caption(start, c.dx, c.dy, c.floor), c.dragged) << c.what;
+}
+
+namespace {
+
+// A menu bar that draws nothing and takes no press.
+class BlankStrip : public FrameStrip {
+public:
+    int32_t height() const override { return 20; }
+    void draw(WindowId, const PixelBuffer&, const Rect&, const Rect&) const override {}
+    void press(WindowId, Point) override {}
+    void window_destroyed(WindowId) override {}
+};
+
+}  // namespace
+
+// A palette or a panel dragged by its title bar up to the screen's top stops under the frame's
+// menu bar, which it would hide; without a menu bar it goes where it is dragged.
+TEST_F(WindowStackingTest, APaletteOrAPanelDraggedUpStopsUnderTheFramesMenuBar)
+{
+    BlankStrip strip;
+    struct Case {
+        const char* what;
+        bool menu_bar;
+        bool palette;  // else the panel
+    };
+    const Case cases[] = {
+        {"the palette, under the menu bar", true, true},
+        {"the panel, under the menu bar", true, false},
+        {"the palette, without a menu bar", false, true},
+    };
+    for (const Case& c : cases) {
+        const Desk d = desk();
+        if (c.menu_bar) wm->set_frame_strip(d.frame, &strip);
+        pump();
+        const WindowId w = c.palette ? d.palette : d.panel;
+        const Rect before = wm->window_rect(w);
+        const Point from{before.left + 30, before.top + 5}, to{before.left + 10, 1};
+        wm->inject_mouse_move(from);
+        wm->inject_mouse_button(ButtonLeft, true, from);
+        wm->inject_mouse_move(to);
+        wm->inject_mouse_button(ButtonLeft, false, to);
+        pump();
+        const Rect after = wm->window_rect(w);
+        EXPECT_EQ(after.left, before.left - 20) << c.what;
+        if (c.menu_bar)
+            EXPECT_EQ(after.top, wm->client_to_screen(d.frame, {0, 0}).y) << c.what;
+        else
+            EXPECT_EQ(after.top, before.top + to.y - from.y) << c.what;
+        EXPECT_EQ(after.height(), before.height()) << c.what;
+        wm->set_frame_strip(d.frame, nullptr);
+        for (WindowId t : wm->top_level_windows()) wm->destroy_window(t);
     }
 }
 
