@@ -1,6 +1,7 @@
 #include "midi/MidiComposition.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,10 @@ short manager_playing()
 constexpr short kBoxes = 16, kAccept = 17, kPlay = 18, kPages = 20, kCompositionCancel = 22, kStop = 23, kTitle = 24,
                 kComposer = 25, kVariations = 30;
 constexpr short kResultAccept = 1000;
+// A box's square and the gap before its title; the room kept between a title and the next
+// column, or the dialog's right edge.
+constexpr short kBoxAndGap = 22, kColumnGap = 8;
+const char kEllipsis[] = "\x85";
 const char kTooMany[] = "Maximum trois port\xE9"
                         "es (solistes + variations) !";
 
@@ -275,6 +280,23 @@ std::string soloist_box_title(Document* d, short n)
     return title + " )";
 }
 
+std::string fitted_box_title(const std::string& title, size_t name_length, int32_t room,
+                             const std::function<int32_t(const std::string&)>& width)
+{
+    if (width(title) <= room) return title;
+    name_length = std::min(name_length, title.size());
+    const std::string after = title.substr(name_length);
+    for (size_t kept = name_length; kept-- > 0;) {
+        std::string shown = title.substr(0, kept);
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        shown += kEllipsis + after;
+        if (width(shown) <= room) return shown;
+    }
+    std::string shown = kEllipsis + after;  // too wide: its end goes too
+    while (shown.size() > 1 && width(shown + kEllipsis) > room) shown.pop_back();
+    return shown + kEllipsis;
+}
+
 short accepter_sans_choix(Document* d, MidiCompositionChoice* choice)
 {
     d->ins[1].in_roll |= 3;
@@ -288,6 +310,11 @@ short choisir_solistes(Document* d, MidiCompositionChoice* choice)
 {
     CDialog* dialog = new CDialog("MISC", "Brindlecot.res", MIDI_CHOICE_DIALOG, default_dialog_handler, 0);
     const short boxes = boxed_staves(d);
+    // A column of boxes ends where the next begins, the last at the dialog's margin: a long name
+    // gives way there, so that no title runs under the next column's boxes or past the dialog.
+    CCheck* second_column = dialog->check(kBoxes / 2 + 1);
+    const short first_column_end = second_column ? (short)(second_column->get_x() - kColumnGap) : SHRT_MAX;
+    const short last_column_end = (short)(dialog->get_client_width() - kColumnGap);
     for (short n = 1; n <= kBoxes; n++) {
         CCheck* box = dialog->check(n);
         if (!box) continue;
@@ -295,9 +322,13 @@ short choisir_solistes(Document* d, MidiCompositionChoice* choice)
         if (n > boxes)
             box->hide();
         else {
-            const std::string title = soloist_box_title(d, n);
+            const std::string whole = soloist_box_title(d, n);
+            const int32_t room = (n <= kBoxes / 2 ? first_column_end : last_column_end) - box->get_x() - kBoxAndGap;
+            const std::string title =
+                fitted_box_title(whole, std::strlen(d->ins[n].nom), room,
+                                 [](const std::string& t) { return control_text_width(t.c_str()); });
             box->set_title(title.c_str());
-            box->set_dimension((short)(control_text_width(title.c_str()) + 22), box->get_height());  // box and gap
+            box->set_dimension((short)(control_text_width(title.c_str()) + kBoxAndGap), box->get_height());
         }
     }
     // Centred, low on the screen, so that the score stays in sight above it (with room for the

@@ -8,6 +8,8 @@
 // page number and composer above the first system. A file that cannot be read is said to the
 // user and the document that was open stays open.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 struct Piste;
@@ -58,6 +60,12 @@ short accepter_sans_choix(Document* d, MidiCompositionChoice* choice);
 // (`box_program`) on the synthesizer of port 1 in " - ( ... )", or three blanks for a
 // percussion staff.
 std::string soloist_box_title(Document* d, short n);
+// A box's title made to fit `room` pixels, as `width` measures a text: when the whole title is
+// wider, the staff's name (its first `name_length` characters) gives way from its end to an
+// ellipsis, so that the instrument after it stays whole; a title whose instrument alone is still
+// too wide loses the end of that too.
+std::string fitted_box_title(const std::string& title, size_t name_length, int32_t room,
+                             const std::function<int32_t(const std::string&)>& width);
 // The program a staff's box names, counted as the synthesizer counts them from `num_offset`: the
 // instrument's own `patch` when its track opened with a program change; else the first program
 // change the track sends later, which its notes play from then on; else the first program, which

@@ -14,6 +14,7 @@
 #include "SmfBuilder.h"
 #include "framework/CButton.h"
 #include "framework/CTextedit.h"
+#include "framework/NativeControl.h"
 #include "layout/ScoreDrawing.h"
 #include "midi/CMidi.h"
 #include "midi/MidiComposition.h"
@@ -209,6 +210,68 @@ TEST_F(MidiChoiceDialog, ABoxNamesTheProgramATrackPlaysWithoutOneAtItsStart)
                           button(22)}},
                         song_without_opening());
     EXPECT_EQ(loaded, 0);
+}
+
+// A file whose ten tracks have long names and play the strings: every title stays inside its
+// column (the first column's before the second's boxes, the second's inside the dialog), the
+// staff's name giving way to an ellipsis and the instrument shown whole after it.
+TEST_F(MidiChoiceDialog, ALongNameGivesWaySoThatEachTitleStaysInItsColumn)
+{
+    SmfTrack tempo;
+    tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
+    std::vector<SmfTrack> tracks = {tempo};
+    for (int t = 0; t < 10; t++) {
+        const int channel = t < 9 ? t : 10;  // not the drums' channel
+        SmfTrack part;
+        part.text(0, 0x03, "Une longue partie de cordes " + std::to_string(t + 1)).program(0, channel, 48);
+        for (int i = 0; i < 4; i++) part.note(0, channel, 60 + t, 480);
+        tracks.push_back(part.end());
+    }
+    const std::string path = folder + "/Cordes.mid";
+    write_bytes(path, smf(1, 480, tracks));
+    const std::string instrument = " - ( Ensemble de cordes 1 )";
+    short loaded = open({{[&] {
+                              CDialog* d = dialog();
+                              ASSERT_NE(d, nullptr);
+                              const short second_column = d->check(9)->get_x();
+                              for (short n = 1; n <= 10; n++) {
+                                  CCheck* box = d->check(n);
+                                  const std::string title = button_control(box)->text();
+                                  const short end = n <= 8 ? second_column : d->get_client_width();
+                                  EXPECT_LE(box->get_x() + box->get_width(), end) << n << " " << title;
+                                  ASSERT_GT(title.size(), instrument.size()) << n;
+                                  EXPECT_EQ(title.substr(title.size() - instrument.size()), instrument) << n;
+                                  EXPECT_NE(title.find('\x85'), std::string::npos) << n << " " << title;
+                              }
+                          },
+                          button(22)}},
+                        path);
+    EXPECT_EQ(loaded, 0);
+}
+
+// A title too wide for its room, each character 7 pixels wide: the staff's name (before " - (")
+// gives way from its end, blanks before the ellipsis dropped; the instrument stays whole, and
+// is cut only once the whole name has gone.
+TEST(FittedBoxTitle, TheStaffsNameGivesWayBeforeTheInstrument)
+{
+    const auto seven_each = [](const std::string& t) { return (int32_t)t.size() * 7; };
+    const struct {
+        const char* what;
+        const char* title;
+        size_t name_length;
+        int32_t room;
+        const char* fitted;
+    } cases[] = {
+        {"room enough", "Piano - ( Piano acoustique )", 5, 7 * 28, "Piano - ( Piano acoustique )"},
+        {"the name cut", "Longue partie - ( Banjo )", 13, 7 * 21, "Longue p\x85 - ( Banjo )"},
+        {"the blank before the ellipsis dropped", "Longue partie - ( Banjo )", 13, 7 * 19, "Longue\x85 - ( Banjo )"},
+        {"the name cut inside a word", "Longue partie - ( Banjo )", 13, 7 * 18, "Longu\x85 - ( Banjo )"},
+        {"the whole name gone", "Longue partie - ( Banjo )", 13, 7 * 13, "\x85 - ( Banjo )"},
+        {"the instrument's end gone too", "Longue partie - ( Banjo )", 13, 7 * 8, "\x85 - ( B\x85"},
+        {"a percussion staff", "Batterie de jazz   ", 16, 7 * 10, "Batter\x85   "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fitted_box_title(c.title, c.name_length, c.room, seven_each), c.fitted) << c.what;
 }
 
 TEST(BoxProgram, TheOpeningProgramElseTheFirstChangeElseTheFirstProgram)
