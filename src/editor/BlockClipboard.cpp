@@ -120,6 +120,15 @@ Sub_document& extract()
     return doc->sub_doc[doc->cur_sub_doc];
 }
 
+// Whether a block whose first staff is `first_staff` carries the chords of its columns: the
+// chord symbols stand over the first staff, so a block of it takes them along when copied,
+// replaces those of the columns it is pasted on, and takes them out when erased, whatever
+// staves below it the block holds (the band's, which the play-along pages leave out, too).
+bool block_carries_chords(short first_staff)
+{
+    return first_staff == 1;
+}
+
 }  // namespace
 
 void View::copier()
@@ -137,7 +146,7 @@ void View::copier()
     sm.docid = id;
     sm.piste = new Piste*[h + 1]();
     CChordProgression* prog = extract().chprog;
-    if (sel_first_p == 1 && sel_last_p == nombre_portees(doc) && prog) {
+    if (block_carries_chords(sel_first_p) && prog) {
         sm.chprog = new CChordProgression;
         for (short i = 1; i <= prog->total(); i++) {
             short m = prog->get_chord_measure(i);
@@ -220,7 +229,7 @@ void View::coller(CUndoManager* undo, short last_staff)
     const bool other_document = sm.docid == 0 || sm.docid != id;
     const int32_t t0 = column_start(sel_first_m);
     const short last_column = (short)(sel_first_m + w - 1 < columns ? sel_first_m + w - 1 : columns);
-    if (sm.chprog && extract().chprog) {
+    if (sm.chprog && extract().chprog && block_carries_chords(sel_first_p)) {
         if (undo) undo->add_obj((void**)&extract().chprog, 5, 0, 0);
         CChordProgression* prog = extract().chprog;
         for (short i = prog->total(); i >= 1; i--) {
@@ -377,7 +386,7 @@ void View::effacer(short all, short remove_prog, CUndoManager* undo)
                 undo->add_obj((void**)&doc->mes[doc->por[doc->sys[1]->por[p]]->mes[c]], 2, 0, 0);
     if (application) application->set_cursor_wait();
     CChordProgression* prog = extract().chprog;
-    if (remove_prog && prog && sel_first_p == 1 && sel_last_p == nombre_portees(doc)) {
+    if (remove_prog && prog && block_carries_chords(sel_first_p)) {
         if (undo) undo->add_obj((void**)&extract().chprog, 5, 0, 0);
         prog = extract().chprog;
         for (short i = prog->total(); i >= 1; i--) {

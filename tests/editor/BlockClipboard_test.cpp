@@ -199,6 +199,45 @@ TEST_F(BlockClipboard, CopyAndPasteScenarios)
              EXPECT_EQ(s.tonics(), (std::vector<short>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
              EXPECT_EQ(s.times(3, 0x90, 40 + 30 + 6), (std::vector<int32_t>{5 * BAR, 9 * BAR}));
          }},
+        {"the first staff alone pasted on the first staff takes its columns' chords, a later beat's too",
+         [](ClipScore& s) {
+             CChord third_beat;
+             third_beat.tonic = 20;
+             s.d->sub_doc[1].chprog->set_chord(5, 960, &third_beat);
+             s.copy(5, 6, 1, 1);
+             s.paste_at(9, 1);
+         },
+         [](ClipScore& s) {
+             EXPECT_EQ(s.tonics(), (std::vector<short>{1, 2, 3, 4, 5, 20, 6, 7, 8, 5, 20, 6, 11, 12}));
+             CChordProgression* prog = s.d->sub_doc[1].chprog;
+             const short at = prog->get_chord_index(9, 960, 1);
+             ASSERT_GT(at, 0) << "the chord of the third beat stands on the third beat";
+             EXPECT_EQ(prog->get_chord(at)->tonic, 20);
+         }},
+        {"the first staff alone pasted on the second staff leaves the progression alone",
+         [](ClipScore& s) {
+             s.copy(5, 6, 1, 1);
+             s.paste_at(9, 2);
+         },
+         [](ClipScore& s) {
+             EXPECT_EQ(s.tonics(), (std::vector<short>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+         }},
+        {"the first staff's measures erased with their chord symbols take their chords out",
+         [](ClipScore& s) {
+             s.view.selectionner(4, 5, 1, 1);
+             s.view.effacer(0, 1, nullptr);
+         },
+         [](ClipScore& s) {
+             EXPECT_EQ(s.tonics(), (std::vector<short>{1, 2, 3, 6, 7, 8, 9, 10, 11, 12}));
+         }},
+        {"the second staff's measures erased leave the progression alone",
+         [](ClipScore& s) {
+             s.view.selectionner(4, 5, 2, 3);
+             s.view.effacer(0, 1, nullptr);
+         },
+         [](ClipScore& s) {
+             EXPECT_EQ(s.tonics(), (std::vector<short>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+         }},
         {"a silent block pasted over music leaves no stale events",
          [](ClipScore& s) {
              effacer_piste_entre(2, 3, 3, 1, 1);
