@@ -129,6 +129,28 @@ bool block_carries_chords(short first_staff)
     return first_staff == 1;
 }
 
+bool is_style_annotation(CDataObject* o)
+{
+    const CTextBloc* t = object_as<CTextBloc>(o);
+    return t && style_annotation(*t);
+}
+
+bool holds_style(CMeasure* m)
+{
+    for (short i = 1; m && i <= m->total(); i++)
+        if (is_style_annotation(m->get_item(i))) return true;
+    return false;
+}
+
+// Whether a measure pasted over one where the band's style begins keeps that beginning: the
+// style stays in force from there, over the pasted music and after it, unless the pasted measure
+// brings a style of its own. Without it, the band would lose its style up to the next one (the
+// whole score's band when it was the first measure's).
+bool keeps_own_style(bool target_holds_style, bool copy_holds_style)
+{
+    return target_holds_style && !copy_holds_style;
+}
+
 }  // namespace
 
 void View::copier()
@@ -312,6 +334,10 @@ void View::coller(CUndoManager* undo, short last_staff)
             CDataObject* kept_ts = ts ? ts->duplicate() : nullptr;
             CDataObject* kept_ks = ks ? ks->duplicate() : nullptr;
             CDataObject* kept_rp = rp ? rp->duplicate() : nullptr;
+            std::vector<CDataObject*> kept_style;
+            if (keeps_own_style(holds_style(old), holds_style(copy)))
+                for (short i = 1; i <= old->total(); i++)
+                    if (is_style_annotation(old->get_item(i))) kept_style.push_back(old->get_item(i)->duplicate());
             CMeasure* m = (CMeasure*)copy->duplicate();
             m->y = old->y;
             m->py = old->py;
@@ -347,6 +373,8 @@ void View::coller(CUndoManager* undo, short last_staff)
             if (kept_ks) m->insert(kept_ks, 1);
             if (kept_ts) m->insert(kept_ts, kept_ks ? 2 : 1);
             if (kept_rp) m->add(kept_rp);
+            // They stood on the target, already at the column's new width.
+            for (CDataObject* o : kept_style) m->add(o);
             m->pw = m->width = (short)(W + F);
             pasted.push_back({tc, p, copy});
             progress.step();
@@ -367,13 +395,15 @@ void View::coller(CUndoManager* undo, short last_staff)
     (void)library_pasted;  // regenerating the libraries is not part of this program
 }
 
-// Whether erasing a measure's contents keeps item `o`: its clef, key and time signature unless
-// `all`, its chord symbols unless `remove_prog`, and always its repeat mark, which belongs with
-// the bar lines the measure keeps (a paste keeps the target's too): an erased measure that
-// still shows a repeat sign plays it.
+// Whether erasing a measure's contents keeps item `o`: its clef, key and time signature and the
+// band's style that begins there unless `all` (the band plays on over the emptied measures),
+// its chord symbols unless `remove_prog`, and always its repeat mark, which belongs with the bar
+// lines the measure keeps (a paste keeps the target's too): an erased measure that still shows a
+// repeat sign plays it.
 static bool kept_by_erasing(CDataObject* o, short all, short remove_prog)
 {
-    return (!all && (object_as<CTimeSig>(o) || object_as<CKeySig>(o) || object_as<CClef>(o))) ||
+    return (!all &&
+            (object_as<CTimeSig>(o) || object_as<CKeySig>(o) || object_as<CClef>(o) || is_style_annotation(o))) ||
         (!remove_prog && object_as<CChordUse>(o)) || object_as<CRepeat>(o);
 }
 

@@ -18,6 +18,11 @@ bool first_staff_annotation(const CTextBloc& t)
         t.color == annotation::Comment;
 }
 
+bool style_annotation(const CTextBloc& t)
+{
+    return t.color == annotation::StyleBlock || t.color == annotation::StyleLabel;
+}
+
 CDataObject* CTextBloc::duplicate()
 {
     CTextBloc* copy = new CTextBloc;

@@ -49,3 +49,6 @@ constexpr int32_t Comment = 0x010101;
 
 // Whether a block is one of those annotations, which belong over the first staff only.
 bool first_staff_annotation(const CTextBloc& t);
+// Whether a block is the hidden style block or the style label: they choose the band's style
+// from their measure on.
+bool style_annotation(const CTextBloc& t);

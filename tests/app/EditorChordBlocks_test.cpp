@@ -292,3 +292,40 @@ TEST_F(EditorChordBlocks, AChordChosenOnTheThirdBeatIsPlayedByTheBandFromThatBea
         }
     }
 }
+
+// The band's style is chosen in measure 1 of "Au clair de la lune": measure 2 of the first
+// staff pasted over it, or its contents erased, leave that choice there and the band plays on
+// over the whole score, in the score editor as in the play-along view.
+TEST_F(EditorChordBlocks, TheBandPlaysOnWhenTheMeasureChoosingItsStyleIsPastedOverOrErased)
+{
+    struct Row {
+        const char* what;
+        DocumentShown shown;
+        int32_t command;
+    };
+    const Row rows[] = {
+        {"measure 2 pasted over measure 1 in the score editor", DocumentShown::Editor, CMD_COLLER_MESURES},
+        {"measure 2 pasted over measure 1 in the play-along view", DocumentShown::PlayAlong, CMD_COLLER_MESURES},
+        {"measure 1 erased in the score editor", DocumentShown::Editor, CMD_EFFACER_MESURES},
+        {"measure 1 erased in the play-along view", DocumentShown::PlayAlong, CMD_EFFACER_MESURES},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (doc) discard_document();
+        const std::string path =
+            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+        ASSERT_EQ(load_document(path.c_str(), r.shown), 1);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(arranged_from_styles(doc));
+        ASSERT_FALSE(band_pitch_classes(column_start(2), column_start(kMeasuresLooked + 1)).empty());
+        if (r.command == CMD_COLLER_MESURES) {
+            view->selectionner(2, 2, 1, 1);
+            menu_handler(CMD_COPIER_MESURES);
+        }
+        view->selectionner(1, 1, 1, 1);
+        menu_handler(r.command);
+        EXPECT_TRUE(arranged_from_styles(doc)) << "measure 1 still chooses the style";
+        EXPECT_FALSE(band_pitch_classes(column_start(2), column_start(kMeasuresLooked + 1)).empty())
+            << "the band plays on";
+    }
+}

@@ -530,6 +530,77 @@ TEST_F(BlockClipboard, EmptySelectionOrClipboardDoesNothing)
 // A measure of the first staff pasted onto another staff brings its own texts, not the chord
 // name and style label the band's arrangement writes over the first staff: they would show a
 // second time, over the music of the staff above; pasted along the first staff they come too.
+// The band's style is in force from the measure whose hidden style block names it until the
+// next one: a measure pasted over that measure, or erased without `all`, keeps the block and
+// its label unless the pasted measure brings a style of its own, so that the band plays on.
+TEST_F(BlockClipboard, TheBandsStyleStaysWhereItBegins)
+{
+    struct Block {
+        const char* text;
+        int32_t color;
+    };
+    const Block pop[] = {{"Pop@Couplet", annotation::StyleBlock}, {"Pop\r\nCouplet", annotation::StyleLabel}};
+    const Block bossa[] = {{"Bossa@Bossa A", annotation::StyleBlock}, {"Bossa\r\nBossa A", annotation::StyleLabel}};
+    struct Case {
+        const char* what;
+        bool copied_style;  // column 1, copied, brings the bossa
+        std::function<void(ClipScore&)> act;  // on column 3, which holds the pop, its chord and a comment
+        std::vector<std::string> texts;  // the texts of column 3 afterwards
+    } cases[] = {
+        {"a measure without a style pasted over it",
+         false,
+         [](ClipScore& s) {
+             s.copy(1, 1, 1, 1);
+             s.paste_at(3, 1);
+         },
+         {"G", "Pop@Couplet", "Pop\r\nCouplet"}},
+        {"a measure with a style of its own pasted over it",
+         true,
+         [](ClipScore& s) {
+             s.copy(1, 1, 1, 1);
+             s.paste_at(3, 1);
+         },
+         {"G", "Bossa@Bossa A", "Bossa\r\nBossa A"}},
+        {"its contents erased",
+         false,
+         [](ClipScore& s) {
+             s.view.selectionner(3, 3, 1, 1);
+             s.view.effacer(0, 1, nullptr);
+         },
+         {"Pop@Couplet", "Pop\r\nCouplet"}},
+        {"everything erased, its signatures too",
+         false,
+         [](ClipScore& s) {
+             s.view.selectionner(3, 3, 1, 1);
+             s.view.effacer(1, 1, nullptr);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipScore s;
+        const auto add = [&s](short column, const char* text, int32_t color) {
+            CTextBloc* t = new CTextBloc;
+            t->text.set(text);
+            t->color = color;
+            s.measure(column, 1)->add(t);
+        };
+        add(1, "G", annotation::Chord);
+        if (c.copied_style)
+            for (const Block& b : bossa) add(1, b.text, b.color);
+        add(3, "D7", annotation::Chord);
+        for (const Block& b : pop) add(3, b.text, b.color);
+        add(3, "dolce", 0);
+        c.act(s);
+        std::vector<std::string> texts;
+        CMeasure* m = s.measure(3, 1);
+        for (short i = 1; i <= m->total(); i++)
+            if (CTextBloc* t = m->get_textbloc_item(i)) texts.push_back(t->text.get());
+        EXPECT_EQ(texts, c.texts);
+        expect_invariants(s.d);
+    }
+}
+
 TEST_F(BlockClipboard, TheBandsAnnotationsStayOverTheFirstStaff)
 {
     struct Case {
