@@ -3,6 +3,7 @@
 #include "layout/UtilitairesPartition.h"
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
+#include "score/CTextBloc.h"
 #include "score/ScoreItems.h"
 #include "score/Signatures.h"
 
@@ -83,6 +84,37 @@ void carry_signs(const SignsInForce& was, const SignsToCarry& what, CMeasure* ne
         c->type = kOpeningClef;
         next->insert(c, 1);
     }
+}
+
+short style_handed_on(const std::vector<bool>& erased_hold_style, bool next_holds_style)
+{
+    if (next_holds_style) return -1;
+    for (size_t i = erased_hold_style.size(); i-- > 0;)
+        if (erased_hold_style[i]) return (short)i;
+    return -1;
+}
+
+bool holds_style_choice(CMeasure* m)
+{
+    for (short i = 1; m && i <= m->total(); i++)
+        if (const CTextBloc* t = m->get_textbloc_item(i); t && style_annotation(*t)) return true;
+    return false;
+}
+
+void carry_style(const std::vector<CMeasure*>& erased, CMeasure* next, short column)
+{
+    if (!next) return;
+    std::vector<bool> hold;
+    for (CMeasure* m : erased) hold.push_back(holds_style_choice(m));
+    const short from = style_handed_on(hold, holds_style_choice(next));
+    if (from < 0) return;
+    CMeasure* m = erased[(size_t)from];
+    for (short i = 1; i <= m->total(); i++)
+        if (const CTextBloc* t = m->get_textbloc_item(i); t && style_annotation(*t)) {
+            CTextBloc* copy = (CTextBloc*)m->get_item(i)->duplicate();
+            copy->meas = column;
+            next->add(copy);
+        }
 }
 
 void move_opening_signs(CMeasure* from, CMeasure* to)

@@ -6,6 +6,8 @@
 // sounds as it is written. A measure put in front of the first one takes over the signatures
 // that open the piece. The final bar line stays with the last measure.
 
+#include <vector>
+
 class CKeySig;
 class CMeasure;
 class CTimeSig;
@@ -35,6 +37,21 @@ SignsToCarry signs_to_carry(const SignsInForce& was, const SignsInForce& now, CM
 
 // Gives `next` copies of the signs of `was` that `what` names, at its start.
 void carry_signs(const SignsInForce& was, const SignsToCarry& what, CMeasure* next);
+
+// The band's style is chosen by annotations over the first staff (a hidden style block and its
+// label), in force from their measure until the next ones. When measures are erased, the last of
+// them that holds such a choice hands it on to the measure after them, unless that one chooses a
+// style of its own: the music after the cut is accompanied as it was. Given whether each erased
+// measure holds a choice (in order) and whether the next one does, the erased measure whose
+// choice goes on (0-based), or -1.
+short style_handed_on(const std::vector<bool>& erased_hold_style, bool next_holds_style);
+
+// Whether measure m holds a style choice of the band.
+bool holds_style_choice(CMeasure* m);
+
+// Gives `next`, which now stands at column `column`, copies of the style choice that the erased
+// first-staff measures `erased` hand on to it (see style_handed_on).
+void carry_style(const std::vector<CMeasure*>& erased, CMeasure* next, short column);
 
 // Moves the signatures that open measure `from` (the clefs that open it, and its key and time
 // signatures that stand before its music, courtesy signatures left out) into the empty measure

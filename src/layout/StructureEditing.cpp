@@ -439,6 +439,12 @@ void erase_columns(short c, short n, bool ending_at_c, bool record_tracks, CArra
                 was = signs_after(was, doc->mes[staff->mes[i]]);
             CMeasure* next = last < staff->tot_mes ? doc->mes[staff->mes[last + 1]] : nullptr;
             carry_signs(was, signs_to_carry(was, now, next), next);
+            // The band's style chosen over the first staff goes on after the cut too.
+            if (j == 1) {
+                std::vector<CMeasure*> erased;
+                for (short i = first; i <= last && i <= staff->tot_mes; i++) erased.push_back(doc->mes[staff->mes[i]]);
+                carry_style(erased, next, first);
+            }
         }
     for (short j = 1; j <= master_system_of()->tot_por; j++) {
         if (j > doc->tot_piste) continue;

@@ -19,6 +19,7 @@
 #include "layout/UtilitairesPartition.h"
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
+#include "score/CTextBloc.h"
 #include "score/MeasureFlags.h"
 #include "score/DocumentFileSupport.h"
 
@@ -640,4 +641,93 @@ TEST_F(StructureEditing, EveryMeasureKeepsItsClefKeyAndMetreThroughAddingAndEras
         ASSERT_EQ(save_to(s.d, file("undone")), 1);
         EXPECT_EQ(file_bytes(file("undone")), file_bytes(file("before")));
     }
+}
+
+// The band's style is chosen by a hidden style block and its label over the first staff, in
+// force from their measure until the next ones: erasing the measures that hold one leaves the
+// measure after them with the style that was in force there, unless it chooses its own.
+TEST_F(StructureEditing, TheBandsStyleChosenInAnErasedMeasureGoesOnFromTheNextOne)
+{
+    struct Style {
+        short column;
+        const char* name;  // "style@variation"
+    };
+    struct StyleCase {
+        const char* name;
+        std::vector<Style> styles;
+        short column, count;  // the measures erased, from column on
+        std::vector<std::string> texts;  // the texts of the measure after them, now at column
+        bool carried;  // they came from the measures erased
+    } cases[] = {
+        {"the first measure, which chooses the style",
+         {{1, "Pop@Couplet"}},
+         1,
+         1,
+         {"Pop@Couplet", "Pop\r\nCouplet"},
+         true},
+        {"two measures, each with its style: the later one goes on",
+         {{2, "Pop@Couplet"}, {3, "Pop@Refrain"}},
+         2,
+         2,
+         {"Pop@Refrain", "Pop\r\nRefrain"},
+         true},
+        {"the next measure's own style stays alone",
+         {{2, "Pop@Couplet"}, {3, "Pop@Refrain"}},
+         2,
+         1,
+         {"Pop@Refrain", "Pop\r\nRefrain"},
+         false},
+        {"a measure without a style", {{1, "Pop@Couplet"}}, 2, 1, {}, false},
+    };
+    for (const StyleCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        SignedScore s;
+        for (const Style& st : k.styles) {
+            std::string label = st.name;
+            label.replace(label.find('@'), 1, "\r\n");
+            for (const auto& [text, color] : {std::pair<std::string, int32_t>{st.name, annotation::StyleBlock},
+                                              std::pair<std::string, int32_t>{label, annotation::StyleLabel}}) {
+                CTextBloc* t = new CTextBloc;
+                t->text.set(text.c_str());
+                t->color = color;
+                t->meas = st.column;
+                s.measure(st.column, 1)->add(t);
+            }
+        }
+        s.notes();
+        CUndoManager* undo = s.d->sub_doc[1].undo;
+        ASSERT_EQ(save_to(s.d, file("before")), 1);
+        AjoutEffacement erase;
+        erase.operation = 2;
+        erase.mesures = k.count;
+        ajouter_effacer(s.d->por[s.d->sys[1]->por[1]]->mes[k.column], 1.0f, 1.0f, nullptr, erase);
+        expect_invariants(s.d);
+        std::vector<std::string> texts;
+        CMeasure* next = s.measure(k.column, 1);
+        for (short i = 1; i <= next->total(); i++)
+            if (CTextBloc* t = next->get_textbloc_item(i)) {
+                texts.push_back(t->text.get());
+                if (k.carried) {
+                    EXPECT_EQ(t->meas, k.column) << "a block carried names its new measure";
+                }
+            }
+        EXPECT_EQ(texts, k.texts);
+        ASSERT_EQ(annuler_niveau(undo), 1);
+        ASSERT_EQ(save_to(s.d, file("undone")), 1);
+        EXPECT_EQ(file_bytes(file("undone")), file_bytes(file("before")));
+    }
+}
+
+TEST(StyleHandedOn, TheLastErasedChoiceGoesOnUnlessTheNextMeasureHasItsOwn)
+{
+    const struct {
+        std::vector<bool> erased;
+        bool next_own;
+        short handed;
+    } cases[] = {
+        {{}, false, -1},          {{false, false}, false, -1},
+        {{true}, false, 0},       {{true, false, true, false}, false, 2},
+        {{true, true}, true, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(style_handed_on(c.erased, c.next_own), c.handed);
 }
