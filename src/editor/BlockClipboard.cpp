@@ -2,6 +2,7 @@
 // the track events of their span and the chords of their columns, and the editor's glue that
 // the selection and library tools call.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "editor/Editeur.h"
@@ -140,6 +141,23 @@ bool holds_style(CMeasure* m)
     for (short i = 1; m && i <= m->total(); i++)
         if (is_style_annotation(m->get_item(i))) return true;
     return false;
+}
+
+// The style that measure m chooses for the band: the text of its hidden style block, "" for none.
+std::string chosen_style(CMeasure* m)
+{
+    for (short i = 1; m && i <= m->total(); i++)
+        if (const CTextBloc* t = m->get_textbloc_item(i); t && t->color == annotation::StyleBlock && t->text.get())
+            return t->text.get();
+    return "";
+}
+
+// Whether the measure after a pasted block, which chooses no style of its own, takes the style
+// that was in force at its start (`was`) now that the block leaves `now` in force there: as
+// the music after a block keeps its clef, it keeps the band's style.
+bool style_goes_on_after(const std::string& was, const std::string& now, bool after_chooses)
+{
+    return !after_chooses && !was.empty() && was != now;
 }
 
 // Whether a measure pasted over one where the band's style begins keeps that beginning: the
@@ -298,6 +316,17 @@ void View::coller(CUndoManager* undo, short last_staff)
             k->id = clef;
             doc->mes[slot]->insert(k, 1);
         }
+    // The band's style in force after the block, and the measure that chose it, before the paste.
+    const short after = (short)(sel_first_m + w);
+    CMeasure* style_source = nullptr;
+    if (block_carries_chords(sel_first_p) && after <= columns && !holds_style(at(after, 1)))
+        for (short c = (short)(after - 1); c >= 1 && !style_source; c--)
+            if (!chosen_style(at(c, 1)).empty()) style_source = at(c, 1);
+    const std::string style_was = chosen_style(style_source);
+    std::vector<CDataObject*> style_after;
+    for (short i = 1; style_source && i <= style_source->total(); i++)
+        if (is_style_annotation(style_source->get_item(i)))
+            style_after.push_back(style_source->get_item(i)->duplicate());
     bool library_pasted = false;
     struct Pasted {
         short column, staff;
@@ -379,6 +408,19 @@ void View::coller(CUndoManager* undo, short last_staff)
             pasted.push_back({tc, p, copy});
             progress.step();
         }
+    }
+    std::string style_now;
+    for (short c = (short)(after - 1); c >= 1 && style_now.empty() && !style_after.empty(); c--)
+        style_now = chosen_style(at(c, 1));
+    if (!style_after.empty() && style_goes_on_after(style_was, style_now, holds_style(at(after, 1)))) {
+        const short slot = doc->por[doc->sys[1]->por[1]]->mes[after];
+        if (undo) undo->add_obj((void**)&doc->mes[slot], 2, 0, 0);
+        for (CDataObject* o : style_after) {
+            ((CTextBloc*)o)->meas = after;
+            doc->mes[slot]->add(o);
+        }
+    } else {
+        for (CDataObject* o : style_after) delete o;
     }
     doc->flag_maj |= 0x17;
     doc->modif = 1;

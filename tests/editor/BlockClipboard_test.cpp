@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editor/Editeur.h"
@@ -601,6 +602,71 @@ TEST_F(BlockClipboard, TheBandsStyleStaysWhereItBegins)
     }
 }
 
+// The music after a pasted block keeps the band's style in force there, as it keeps its clef:
+// when the block chooses another style, the measure after it takes the one it had.
+TEST_F(BlockClipboard, TheMusicAfterAPastedBlockKeepsItsStyle)
+{
+    struct Choice {
+        short column;
+        const char* style;  // "style@variation"
+    };
+    struct Case {
+        const char* what;
+        std::vector<Choice> choices;
+        short copied, pasted_at;  // one column of the first staff
+        short after;  // the column after the block
+        std::vector<std::string> texts;  // its texts afterwards
+    } cases[] = {
+        {"the block chooses another style",
+         {{1, "Bossa@A"}, {3, "Pop@Refrain"}},
+         1,
+         5,
+         6,
+         {"Pop@Refrain", "Pop\r\nRefrain"}},
+        {"the block chooses it over the measure that chose the style",
+         {{1, "Bossa@A"}, {3, "Pop@Refrain"}},
+         1,
+         3,
+         4,
+         {"Pop@Refrain", "Pop\r\nRefrain"}},
+        {"the block chooses the same style", {{1, "Pop@Refrain"}, {3, "Pop@Refrain"}}, 1, 5, 6, {}},
+        {"the measure after chooses its own",
+         {{1, "Bossa@A"}, {3, "Pop@Refrain"}, {6, "Pop@Final"}},
+         1,
+         5,
+         6,
+         {"Pop@Final", "Pop\r\nFinal"}},
+        {"the block chooses no style", {{1, "Bossa@A"}, {3, "Pop@Refrain"}}, 2, 5, 6, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipScore s;
+        for (const Choice& ch : c.choices) {
+            std::string label = ch.style;
+            label.replace(label.find('@'), 1, "\r\n");
+            for (const auto& [text, color] : {std::pair<std::string, int32_t>{ch.style, annotation::StyleBlock},
+                                              std::pair<std::string, int32_t>{label, annotation::StyleLabel}}) {
+                CTextBloc* t = new CTextBloc;
+                t->text.set(text.c_str());
+                t->color = color;
+                t->meas = ch.column;
+                s.measure(ch.column, 1)->add(t);
+            }
+        }
+        s.copy(c.copied, c.copied, 1, 1);
+        s.paste_at(c.pasted_at, 1);
+        std::vector<std::string> texts;
+        CMeasure* m = s.measure(c.after, 1);
+        for (short i = 1; i <= m->total(); i++)
+            if (CTextBloc* t = m->get_textbloc_item(i)) {
+                texts.push_back(t->text.get());
+                EXPECT_EQ(t->meas, c.after);
+            }
+        EXPECT_EQ(texts, c.texts);
+        expect_invariants(s.d);
+    }
+}
+
 TEST_F(BlockClipboard, TheBandsAnnotationsStayOverTheFirstStaff)
 {
     struct Case {
@@ -878,6 +944,30 @@ TEST_F(BlockClipboardUndo, DraggedCopiesAreUndoneOneByOne)
     // Near the end of the score the copies stop with it.
     s.view.coller_glisser_edit(10, 1, 4);
     EXPECT_EQ(undo->total(), levels + 2);
+}
+
+// A block choosing another style pasted before a measure that then takes the style it had is
+// undone with that measure's choice.
+TEST_F(BlockClipboardUndo, TheStyleHandedOnAfterAPasteIsUndoneWithIt)
+{
+    ClipScore s;
+    for (const auto& [column, text, color] :
+         {std::tuple<short, const char*, int32_t>{1, "Bossa@A", annotation::StyleBlock},
+          std::tuple<short, const char*, int32_t>{3, "Pop@Refrain", annotation::StyleBlock}}) {
+        CTextBloc* t = new CTextBloc;
+        t->text.set(text);
+        t->color = color;
+        t->meas = column;
+        s.measure(column, 1)->add(t);
+    }
+    CUndoManager* undo = s.d->sub_doc[1].undo;
+    ASSERT_EQ(save_to(s.d, test_file("before")), 1);
+    s.copy(1, 1, 1, 1);
+    s.view.coller_glisser_edit(5, 1, 1);
+    ASSERT_EQ(s.measure(6, 1)->get_textbloc_item(s.measure(6, 1)->total()) != nullptr, true);
+    ASSERT_EQ(annuler_niveau(undo), 1);
+    ASSERT_EQ(save_to(s.d, test_file("undone")), 1);
+    EXPECT_EQ(file_bytes(test_file("undone")), file_bytes(test_file("before")));
 }
 
 TEST_F(BlockClipboardUndo, ErasingIsOneLevelThatUndoes)
