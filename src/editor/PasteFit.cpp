@@ -8,7 +8,7 @@
 namespace {
 
 // How many of `count` items starting at `first` a row of `available` holds.
-short landing(short count, short first, short available)
+short landing(int count, short first, short available)
 {
     if (count < 1 || first < 1) return 0;
     return (short)std::max(0, std::min<int>(count, available - first + 1));
@@ -16,7 +16,7 @@ short landing(short count, short first, short available)
 
 // "1 mesure : elle ne sera pas collée" or "3 mesures : elles ne seront pas collées", in the
 // program's 8-bit texts (both words told are feminine).
-std::string left_out(short n, const char* singular, const char* plural)
+std::string left_out(int n, const char* singular, const char* plural)
 {
     const std::string what = std::to_string(n) + " " + (n > 1 ? plural : singular);
     return what + (n > 1 ? " : elles ne seront pas coll\xE9\x65s." : " : elle ne sera pas coll\xE9\x65.");
@@ -24,12 +24,12 @@ std::string left_out(short n, const char* singular, const char* plural)
 
 }  // namespace
 
-PasteFit paste_fit(short block_columns, short block_staves, short column, short staff, short columns, short staves)
+PasteFit paste_fit(int block_columns, short block_staves, short column, short staff, short columns, short staves)
 {
     PasteFit fit;
     fit.columns = landing(block_columns, column, columns);
     fit.staves = landing(block_staves, staff, staves);
-    fit.columns_out = (short)std::max(0, block_columns - fit.columns);
+    fit.columns_out = std::max(0, block_columns - fit.columns);
     fit.staves_out = (short)std::max(0, block_staves - fit.staves);
     return fit;
 }

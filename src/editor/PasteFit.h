@@ -10,14 +10,15 @@
 struct PasteFit {
     short columns = 0;  // the block's columns that land on the score
     short staves = 0;  // the block's rows that land on the score
-    short columns_out = 0;  // its columns after the score's last column
+    int columns_out = 0;  // its columns after the score's last column
     short staves_out = 0;  // its rows below the score's last staff
     bool whole() const { return columns_out == 0 && staves_out == 0; }
 };
 
 // A block of `block_columns` by `block_staves` pasted with its first measure at (`column`,
-// `staff`) of a score of `columns` columns and `staves` staves.
-PasteFit paste_fit(short block_columns, short block_staves, short column, short staff, short columns, short staves);
+// `staff`) of a score of `columns` columns and `staves` staves. The block may be wider than a
+// score can be: many copies of a block dragged side by side.
+PasteFit paste_fit(int block_columns, short block_staves, short column, short staff, short columns, short staves);
 
 // The lines of the question asked before a paste that leaves part of its block out: what is
 // left out, and whether the rest is pasted.

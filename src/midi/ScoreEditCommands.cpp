@@ -164,11 +164,12 @@ bool clipboard_metres_fit(short column, short copies)
     // A measure of the block longer than the one it lands on, whose metre it takes, is asked for.
     std::vector<Metre> copied, landing;
     const short columns = nombre_colonnes();
-    for (short k = 0; k < copies; k++)
+    // The copies past the last column land nowhere: their count may pass any column number.
+    for (int k = 0; k < copies && column + k * sm.w <= columns; k++)
         for (short c = 1; c <= sm.w; c++) {
-            const short at = (short)(column + k * sm.w + c - 1);
+            const int at = column + k * sm.w + c - 1;
             const CMeasure* from = sm.mes[c];
-            const CMeasure* to = at <= columns ? mesure_maitre(doc, at, 1) : nullptr;
+            const CMeasure* to = at <= columns ? mesure_maitre(doc, (short)at, 1) : nullptr;
             if (!from || !to) continue;
             copied.push_back({from->tot_beat, from->length_beat});
             landing.push_back({to->tot_beat, to->length_beat});

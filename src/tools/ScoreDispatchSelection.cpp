@@ -119,8 +119,8 @@ void drag_block(ToolContext& c, const SelectionBlock& block, const std::vector<S
     // are left out only when the user, asked, wants the rest.
     set_cur_doc(target->id, target->sub_id);
     const PasteFit fit =
-        paste_fit((short)(copies * (block.last_m - block.first_m + 1)), (short)(block.last_p - block.first_p + 1),
-                  column, staff, nombre_colonnes(), nombre_portees(doc));
+        paste_fit(copies * (block.last_m - block.first_m + 1), (short)(block.last_p - block.first_p + 1), column, staff,
+                  nombre_colonnes(), nombre_portees(doc));
     set_cur_doc(v->id, v->sub_id);
     if (!paste_what_fits(fit)) return;
     v->copier_editeur();

@@ -16,8 +16,11 @@ TEST(PasteFit, TheColumnsAndRowsPastTheScoreAreCounted)
 {
     const struct {
         const char* what;
-        short w, h, column, staff, columns, staves;
-        PasteFit expected;
+        int w;  // many copies side by side may pass any column number
+        short h, column, staff, columns, staves;
+        struct {
+            int columns, staves, columns_out, staves_out;
+        } expected;
     } cases[] = {
         {"two columns on the last one", 2, 1, 16, 1, 16, 1, {1, 1, 1, 0}},
         {"two columns on the one before the last", 2, 1, 15, 1, 16, 1, {2, 1, 0, 0}},
@@ -26,6 +29,7 @@ TEST(PasteFit, TheColumnsAndRowsPastTheScoreAreCounted)
         {"both past the ends", 3, 3, 7, 2, 8, 3, {2, 2, 1, 1}},
         {"the whole score on itself", 8, 2, 1, 1, 8, 2, {8, 2, 0, 0}},
         {"no place at all", 2, 1, 0, 1, 8, 1, {0, 1, 2, 0}},
+        {"twenty thousand copies of two columns from column 3 of 8", 40000, 1, 3, 1, 8, 1, {6, 1, 39994, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

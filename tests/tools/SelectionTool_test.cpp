@@ -341,6 +341,49 @@ TEST_F(SelectionTool, CopiesDraggedPastTheLastMeasureAreAskedForFirst)
     set_message_box_responder({});
 }
 
+// So many copies of a block that their measures pass any column number are asked for as any
+// copies past the last measure are: those that land are pasted when the user wants them. The
+// block is columns 1 and 2 of staff 1, released on column 3 of the four.
+TEST_F(SelectionTool, AnyNumberOfCopiesDraggedIsAskedFor)
+{
+    static short copies = 0;
+    ask_copy_count = [] { return copies; };
+    AnsweredBoxes boxes;
+    const struct {
+        const char* what;
+        short copies, answer;
+        size_t in_column_3, in_column_4;  // notes afterwards
+    } cases[] = {
+        {"twenty thousand copies, the rest refused", 20000, 0, 0, 0},
+        {"twenty thousand copies, the rest wanted", 20000, 1, 1, 1},
+        {"the most copies a count holds, the rest wanted", 32767, 1, 1, 1},
+    };
+    score->note(1, 1, 14);
+    score->note(2, 1, 17);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (short column = 3; column <= 4; column++) {
+            editor->selectionner(column, column, 1, 1);
+            editor->effacer(1, 1, nullptr);
+        }
+        editor->nouvelle_selection_mesures(0, 0, 0, 0, 1);
+        copies = c.copies;
+        boxes.answer = c.answer;
+        boxes.asked.clear();
+        click(1, 1, 40, 3);
+        click(2, 1, 40, 3, EvfShift);
+        const platform::Point from = panel_point(1, 1, 40, 3), to = panel_point(3, 1, 40, 3);
+        press(1, 1, 40, 3, EvfCtrl).move_px(to.x - from.x, to.y - from.y).release();
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_NE(boxes.asked[0].text.find("de la partition de " + std::to_string(2 * c.copies - 2) + " mesures"),
+                  std::string::npos)
+            << boxes.asked[0].text;
+        EXPECT_EQ(items<CNote>(3, 1).size(), c.in_column_3);
+        EXPECT_EQ(items<CNote>(4, 1).size(), c.in_column_4);
+        EXPECT_EQ(items<CNote>(1, 1).size(), 1u) << "the block itself stays";
+    }
+}
+
 // A block dragged onto measures of a shorter metre, whose metre it takes, is copied only when the
 // user, asked first, wants it all the same; onto measures as long it is copied unasked. The
 // score is in 4/4 up to column 2, in 3/4 from column 3; the block is column 1 of staff 1.
