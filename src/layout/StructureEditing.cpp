@@ -24,12 +24,14 @@
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
 #include "score/MeasureFlags.h"
+#include "score/MidiAutoConfig.h"
 #include "score/Document.h"
 #include "score/DrawingHold.h"
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 #include "score/Piste.h"
+#include "score/Synthe.h"
 #include "score/StructureSlots.h"
 
 StructureEditingHooks default_structure_editing_hooks()
@@ -348,6 +350,10 @@ void add_staves(short p, short k, bool before, Progress& progress)
     for (short t = doc->tot_piste; t >= b; t--) doc->piste[t + k] = doc->piste[t];
     for (short i = 0; i < k; i++) {
         init_var_ins(&doc->ins[b + i], (short)(b + i));
+        // Its piano in the definition's bank of bank select 0/0: a sound the synthesizer's
+        // definition lists, which takes a channel of its own instead of one another staff plays on.
+        if (const short bank = trouver_bank_lsbmsb(get_synthe(doc->ins[b + i].synthe), 0, 0))
+            doc->ins[b + i].bank = bank;
         doc->piste[b + i] = creer_piste(PISTE_NEW_ROOM);
     }
     if (b > doc->tot_ins)
@@ -671,6 +677,9 @@ void ajouter_effacer(short m, float sx, float sy, CUserPanel* panel, const Ajout
         if (k) erase_staves(p, k, choice.cote_portees == 1);
     }
     if (application) application->set_cursor_arrow();
+    // Staves added or erased: the instruments take their channels at once, as a score read
+    // again would, so that what is kept is what plays.
+    if (k) midi_auto_config();
     const short columns = nombre_colonnes();
     if (doc->cur_mes > columns) doc->cur_mes = columns;
     structure_editing_hooks.limit_view_measure(doc->cur_mes);

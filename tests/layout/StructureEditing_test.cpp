@@ -304,6 +304,41 @@ TEST_F(StructureEditing, InsertingBeforeAnOwnTimeSignatureShiftsByTheNewBarsLeng
     EXPECT_EQ(s.time_of(1, 0x80, 60), 4 * BAR + 100);
 }
 
+// Staves added to a score read from a MIDI file, whose violin and piano keep the channels the
+// file gave them: each new staff plays on a channel of its own, not on the violin's, which its
+// piano would otherwise take over.
+TEST_F(StructureEditing, AddedStavesPlayOnChannelsOfTheirOwn)
+{
+    struct Case {
+        const char* name;
+        AjoutEffacement choice;
+        short staff;  // the staff the addition is next to
+        short violin, piano;  // where the file's staves stand after it
+        std::vector<short> added;  // the new staves
+        std::vector<short> channels;  // and the channels they play on
+    };
+    const Case cases[] = {
+        {"one staff after the last", {1, 0, 1, 2, 2}, 2, 1, 2, {3}, {3}},
+        {"one staff between the two", {1, 0, 1, 2, 2}, 1, 1, 3, {2}, {3}},
+        {"two staves before the first", {1, 0, 2, 2, 1}, 1, 3, 4, {1, 2}, {3, 4}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EditedScore s;
+        for (short i = 1; i <= 2; i++) {
+            Ins& in = s.d->ins[i];
+            in.patch = i == 1 ? 41 : 1, in.bank = 1, in.groupe = i == 1 ? 6 : 1;
+            in.port = 1, in.canal = i, in.autom = 0;
+        }
+        ajouter_effacer(s.d->por[s.d->sys[1]->por[k.staff]]->mes[1], 1.0f, 1.0f, nullptr, k.choice);
+        EXPECT_EQ(s.d->ins[k.violin].canal, 1);
+        EXPECT_EQ(s.d->ins[k.piano].canal, 2);
+        std::vector<short> channels;
+        for (short a : k.added) channels.push_back(s.d->ins[a].canal);
+        EXPECT_EQ(channels, k.channels);
+    }
+}
+
 TEST_F(StructureEditing, NothingHappensWithoutCountsOrWithAnUnknownOperation)
 {
     EditedScore s;
