@@ -44,6 +44,24 @@ short imprimer_cadre_decoupe = 0;
 namespace {
 
 constexpr int32_t kPrintBlack = 0;
+constexpr short kPrintedStaffHeight = 24;  // from the top line of a staff to its bottom line
+
+// How far down its page the staves of page `pg` reach, in score units: the bottom line of the
+// lowest one.
+int32_t bas_des_portees(const Page* pg)
+{
+    int32_t bottom = 0;
+    for (short k = 1; pg && k <= pg->tot_sys; k++) {
+        const short s = pg->sys[k];
+        const Systeme* sys = s >= 1 && s <= doc->max_sys ? doc->sys[s] : nullptr;
+        for (short j = 1; sys && j <= sys->tot_por; j++) {
+            const Portee* staff = doc->por[sys->por[j]];
+            const CMeasure* m = staff && staff->tot_mes >= 1 ? doc->mes[staff->mes[1]] : nullptr;
+            if (m) bottom = std::max<int32_t>(bottom, m->py + kPrintedStaffHeight);
+        }
+    }
+    return bottom;
+}
 
 CString texte(short n)
 {
@@ -227,6 +245,12 @@ short derniere_colonne_musicale()
 short derniere_page_imprimee()
 {
     return etendue_imprimee().last_page;
+}
+
+float echelle_de_page(int32_t bas_des_portees, int32_t bas_utilisable)
+{
+    if (bas_utilisable <= 0 || bas_des_portees <= bas_utilisable) return 1.0f;
+    return (float)bas_utilisable / (float)bas_des_portees;
 }
 
 void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy)
@@ -488,7 +512,8 @@ short imprimer_partition_sur(CPrinter* printer)
         }
         if (!printer->start_page()) break;
         cur_drawing_page = p;
-        dessiner_page_partition(p, printer, sx, sy, extent);
+        const float fit = echelle_de_page(bas_des_portees(doc->pag[p]), sd.rmy - sd.me_i);
+        dessiner_page_partition(p, printer, sx * fit, sy * fit, extent);
         if (imprimer_cadre_decoupe) {
             printer->set_brush(1);
             printer->set_color(kPrintBlack);

@@ -3,6 +3,7 @@
 // at the page setup's reduction, with one progress box for the whole run. The printer settings
 // chosen in the print dialog are kept in the extract for the next run.
 
+#include <cstdint>
 #include <string>
 
 class CKeySig;
@@ -30,6 +31,14 @@ PrintedExtent etendue_imprimee();
 void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy, const PrintedExtent& extent);
 // The same for a page drawn on its own: the extent is found for it.
 void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy);
+
+// The scale a printed page is drawn at, against that of the reduction: 1 when its staves reach
+// no lower than the usable bottom of the paper (`bas_utilisable`, the paper's height less its
+// bottom margin, in score units); else the fraction that brings the bottom line of the lowest
+// staff (`bas_des_portees`) up to it, so that a system taller than the paper (a score for many
+// instruments stands alone on its page) prints whole, smaller, instead of losing its lower
+// staves past the paper's edge.
+float echelle_de_page(int32_t bas_des_portees, int32_t bas_utilisable);
 
 // Whether measure m, with the clef `clef`, the key `key` and the time `time` in force at its
 // start (null: none yet, C major and 4/4), changes one of them (a key its mode alone; a

@@ -188,6 +188,48 @@ TEST_F(ScorePrintingTest, TheComposerPromptIsLeftOutOfThePrint)
     }
 }
 
+// A score for many instruments: its system is taller than the paper, the lower staff standing
+// past the paper's bottom. The page prints smaller, whole: the lower staff's name is on the
+// paper, not lost past its edge; a page that fits prints at the reduction.
+TEST_F(ScorePrintingTest, AStaffPastThePapersBottomIsPrintedOnThePaper)
+{
+    for (short c = 1; c <= nombre_colonnes(); c++) score->measure(c, 2)->py = (short)(score->measure(c, 2)->py + 1000);
+    wanted.range = 1;
+    wanted.first = 1;
+    wanted.last = 1;
+    ASSERT_EQ(imprimer_partition_sur(&printer), 1);
+    const std::string boxes = run("pdftotext -bbox -f 1 -l 1 " + printer.last_output + " -");
+    const std::string page_tag = "<page width=\"";
+    const size_t at = boxes.find("height=\"", boxes.find(page_tag));
+    ASSERT_NE(at, std::string::npos) << boxes;
+    const double height = std::atof(boxes.c_str() + at + 8);
+    const size_t word = boxes.find(">Basse<");
+    ASSERT_NE(word, std::string::npos) << "the lower staff's name is printed\n" << boxes;
+    const size_t ymax = boxes.rfind("yMax=\"", word);
+    ASSERT_NE(ymax, std::string::npos) << boxes;
+    EXPECT_LE(std::atof(boxes.c_str() + ymax + 6), height) << boxes;
+}
+
+TEST(PrintedPageScale, APageTallerThanThePaperIsDrawnSmallerToFitIt)
+{
+    struct Case {
+        const char* name;
+        int32_t staves_bottom, usable_bottom;
+        float scale;
+    };
+    const Case cases[] = {
+        {"a page that fits prints at the reduction", 700, 800, 1.0f},
+        {"a page that just fits too", 800, 800, 1.0f},
+        {"twenty staves on A4 print at about half size", 1600, 800, 0.5f},
+        {"a page reaching a quarter past the paper", 1000, 800, 0.8f},
+        {"no usable height known: the reduction", 1000, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(echelle_de_page(c.staves_bottom, c.usable_bottom), c.scale);
+    }
+}
+
 TEST_F(ScorePrintingTest, PageRangesAreCutToTheDocument)
 {
     struct Case {
