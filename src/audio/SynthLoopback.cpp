@@ -142,6 +142,15 @@ bool SynthLoopbackInput::wait_for_room(int64_t frames, Doorbell::Clock::time_poi
     for (;;) {
         const uint64_t seen = queue.added.rings();
         if (room_frames() >= frames) return true;
+        {
+            // The frames owed and the backlog wait for room that only the buffers queued since
+            // can give: they go into them now, or small buffers never make room enough for the
+            // frames owed and the drive waits for ever.
+            std::lock_guard<std::mutex> g(render_lock);
+            render_owed();
+            take_backlog();
+        }
+        if (room_frames() >= frames) return true;
         if (!queue.added.wait_after(seen, until)) return room_frames() >= frames;
     }
 }

@@ -65,7 +65,8 @@ public:
     // before `start`).
     int64_t room_frames() const;
     // Waits until the queued buffers can take `frames` frames (buffers are queued back by the
-    // wave layer's worker once it has taken what they hold); false when `until` came first.
+    // wave layer's worker once it has taken what they hold), moving the frames owed and the
+    // backlog into each buffer as it comes; false when `until` came first.
     bool wait_for_room(int64_t frames, Doorbell::Clock::time_point until);
     // Moves the backlog into the queued buffers as they come, and waits until it is all in them,
     // so that a recording stopped next keeps every frame rendered; false when `until` came

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
@@ -179,6 +180,100 @@ TEST(OfflineDriveEnd, TheTakesSynthesizerIsDeletedOffTheThreadThatEndsTheDrive)
         loopback.reset();
     }
     synth->close();
+    platform::set_midi_devices(std::move(program_devices));
+}
+
+// The wave layer's worker as the drive meets it: it takes each buffer the loopback filled and
+// queues it again at once, counting the bytes it took, until the test ends.
+class BufferWorker {
+public:
+    BufferWorker(SynthLoopbackInput* l, uint32_t buffer_bytes, int buffers) : loopback(l)
+    {
+        for (int b = 0; b < buffers; b++) bytes.emplace_back(buffer_bytes);
+        headers = std::vector<WaveHeader>(static_cast<size_t>(buffers));
+        for (size_t b = 0; b < headers.size(); b++) queue(b);
+        worker = std::thread([this] { run(); });
+    }
+    ~BufferWorker() { stop(); }
+    // Queues no buffer again from here on; the buffers stay until the worker goes, so that the
+    // loopback can give back those it still holds.
+    void stop()
+    {
+        if (!worker.joinable()) return;
+        quitting.store(true);
+        returned.ring();
+        worker.join();
+    }
+    int64_t taken() const { return taken_bytes.load(); }
+
+private:
+    void queue(size_t b)
+    {
+        headers[b].set(bytes[b].data(), static_cast<uint32_t>(bytes[b].size()), 0, &returned);
+        loopback->add_buffer(&headers[b]);
+    }
+    void run()
+    {
+        while (!quitting.load()) {
+            const uint64_t seen = returned.rings();
+            for (size_t b = 0; b < headers.size(); b++) {
+                if (!headers[b].done()) continue;
+                taken_bytes.fetch_add(headers[b].recorded.load());
+                queue(b);
+            }
+            if (!quitting.load()) returned.wait_after(seen);
+        }
+    }
+    SynthLoopbackInput* loopback;
+    std::vector<std::vector<unsigned char>> bytes;
+    std::vector<WaveHeader> headers;
+    Doorbell returned;
+    std::atomic<bool> quitting{false};
+    std::atomic<int64_t> taken_bytes{0};
+    std::thread worker;
+};
+
+// An export renders the whole piece whatever buffers "Configuration audio..." gave the
+// recording, down to the smallest size it takes: the frames the drive owes and those kept
+// beyond the buffers go into each buffer as the worker queues it again, so that the drive
+// never waits for room that only they could make, and every frame reaches the file.
+TEST(OfflineDriveBuffers, EveryBufferSizeTheSettingsTakeRecordsTheWholePiece)
+{
+    platform::MidiDeviceList program_devices = std::move(platform::midi_devices());
+    platform::set_midi_devices(platform::MidiDeviceList{});  // silence: the pace alone is looked at
+    struct Case {
+        const char* what;
+        PcmFormat format;
+        uint32_t buffer_bytes;
+        int buffers;  // in flight
+    };
+    const Case cases[] = {
+        {"the smallest size, CD quality", {44100, 2, 16}, 400, 2},
+        {"a size below the frames owed, CD quality", {44100, 2, 16}, 4000, 2},
+        {"the settings' own size", {44100, 2, 16}, 15000, 2},
+        {"the smallest size, one buffer in flight", {44100, 2, 16}, 400, 1},
+        {"the smallest size, 22,050 Hz mono 8 bits", {22050, 1, 8}, 400, 2},
+    };
+    constexpr int32_t kMusicMs = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SynthLoopbackInput loopback(c.format);
+        {
+            BufferWorker worker(&loopback, c.buffer_bytes, c.buffers);
+            loopback.start();
+            OfflineDrive drive(&loopback, nullptr, nullptr);
+            drive.begin();
+            EXPECT_EQ(drive.advance(kGenerousWaitMs, kMusicMs), kMusicMs) << "the drive stopped short";
+            EXPECT_TRUE(drive.settle(kGenerousWaitMs));
+            const int64_t frames = int64_t{kMusicMs} * c.format.rate / 1000;
+            const int64_t bytes = frames * c.format.channels * c.format.bits / 8;
+            EXPECT_TRUE(wait_until([&] { return worker.taken() >= bytes - c.buffer_bytes; }))
+                << "the worker took " << worker.taken() << " bytes of " << bytes;
+            drive.end();
+            worker.stop();
+            loopback.reset();
+        }
+    }
     platform::set_midi_devices(std::move(program_devices));
 }
 
