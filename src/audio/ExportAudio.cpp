@@ -223,17 +223,35 @@ void pump_play()
     if (mpr && mpr->get_cur_play_mes()) mpr->play_temps_reel();
 }
 
+// The dialog's timer that brings the drive's next turn, and its period.
+constexpr int32_t kTurnTimer = 1;
+constexpr int32_t kTurnMs = 1;
+
 // Asks the dialog's loop for its next turn at once: while an export renders, each turn of the
 // drive follows the one before as soon as what came meanwhile is handled, instead of waiting
-// for the next message (a timer's tick) to come.
+// for the next message to come. The turn comes as a timer's tick, which the loop takes after
+// the user's input and the paints: a message posted for it would come before the input, and
+// Arrêter, Escape or a click would wait until the export ends.
 void ask_next_turn(const CDialog& dialog)
 {
     platform::WindowManager* wm = platform::WindowManager::current();
     if (!wm || !dialog.hwnd) return;
-    platform::Message turn;
-    turn.window = dialog.hwnd;
-    turn.kind = platform::MessageKind::Empty;
-    wm->post_message(turn);
+    wm->set_timer(dialog.hwnd, kTurnTimer, kTurnMs);
+}
+
+// Whether the user's input waits for the dialog's loop: the drive's turn waits for it (the
+// score-following marks that the play posts meanwhile come before it in the loop).
+bool user_input_waits()
+{
+    platform::WindowManager* wm = platform::WindowManager::current();
+    return wm && wm->input_waiting();
+}
+
+// No more turns: the export has ended.
+void end_turns(const CDialog* dialog)
+{
+    platform::WindowManager* wm = platform::WindowManager::current();
+    if (wm && dialog && dialog->hwnd) wm->kill_timer(dialog->hwnd, kTurnTimer);
 }
 
 // The instruments the built-in synthesizer's channels play now (all unknown without it).
@@ -477,6 +495,7 @@ void ExportRun::finish_export()
     }
     stop_play();
     drive.reset();
+    end_turns(dial.get());
     done = true;
 }
 
@@ -488,7 +507,7 @@ void ExportRun::on_idle()
         // the loop, so that no window waits behind the meters until the export ends.
         if (drive) {
             wait_ms_keeping_input(0);
-            drive->advance(kDriveBudgetMs);
+            if (!user_input_waits()) drive->advance(kDriveBudgetMs);
             ask_next_turn(*dial);
         }
         if (!playing() || file->failed()) {

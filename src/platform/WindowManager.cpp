@@ -1418,6 +1418,12 @@ bool WindowManager::get_message(Message& message)
     return message.kind != MessageKind::Quit;
 }
 
+bool WindowManager::input_waiting()
+{
+    backend_->wait(0);
+    return !input_.empty();
+}
+
 bool WindowManager::run_until(int64_t time)
 {
     Message message;

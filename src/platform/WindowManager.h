@@ -283,6 +283,10 @@ public:
     // Takes back a quit that waits to be taken: the program goes on after all.
     void cancel_quit();
     bool get_message(Message& message);  // waits; false for the quit message
+    // GUI thread: whether the user's input waits to be taken (what the display has of it is
+    // read first, without waiting). A long piece of work done a turn at a time holds its next
+    // turn while it does, so that the input is not kept waiting behind messages posted meanwhile.
+    bool input_waiting();
     // Takes, translates and dispatches messages until the clock reaches `time` and nothing
     // due by then is left, or the clock has passed `time` (what is due then stays queued);
     // false when the quit message came first (it stays in the queue).

@@ -37,6 +37,7 @@
 #include "support/FileBytes.h"
 #include "support/FolderNotices.h"
 #include "support/MidiLog.h"
+#include "midi/SmfBuilder.h"
 
 namespace audio_export_on_x {
 
@@ -291,6 +292,44 @@ protected:
     std::string export_arranged(short melody_colour, const std::string& alone, const std::string& name,
                                 short measures = kMeasures, const std::function<void(bool)>& watch = nullptr);
     static std::vector<MelodyNote> melody_notes(const std::string& wav, const std::string& alone);
+    // A MIDI file of `measures` measures of chords on eight channels, opened from the command line
+    // in the score editor and exported as "<name>.wav"; `watch` as for export_arranged. The
+    // file, "" when the export stopped writing before the end.
+    std::string export_midi_file(const std::string& name, short measures, const std::function<void(bool)>& watch)
+    {
+        std::vector<SmfTrack> tracks(1);
+        tracks[0].tempo(0, 60000000 / kTempo).time_sig(0, 4, 2).end();
+        for (int ch = 0; ch < 8; ch++) {
+            SmfTrack t;
+            t.program(0, ch, ch * 9);
+            for (int beat = 0; beat < measures * 4; beat++) {
+                const int root = 48 + ch * 3 + beat % 5;
+                t.on(0, ch, root).on(0, ch, root + 4).on(0, ch, root + 7);
+                t.off(480, ch, root).off(0, ch, root + 4).off(0, ch, root + 7);
+            }
+            tracks.push_back(t.end());
+        }
+        // In the data folders, where the export, which proposes the file's own folder, writes.
+        std::filesystem::create_directories(home / "data");
+        const std::string file = home / "data/Chords.mid";
+        write_bytes(file, smf(1, 480, tracks));
+        EXPECT_TRUE(dialog_opens([&] {
+            program = start_program_on_x(home, server.display(), program_folder(), {file});
+        })) << "the MIDI file's box comes up";
+        key("Return");
+        EXPECT_TRUE(wait_for([&] { return staff_shown(kNoPicture); }) && settled()) << "the score is drawn";
+        // A score read from a MIDI file is new: "Enregistrer" is lit too, and "Exporter en
+        // AUDIO..." is the twelfth enabled item.
+        EXPECT_TRUE(open_file_menu() && menu_down(12)) << "\"Exporter en AUDIO...\" is lit";
+        EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
+        type_name(name);
+        EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
+        if (watch) watch(false);
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);  // "Exporter"
+        return exported_wav(name, [&] {
+            if (watch) watch(true);
+        });
+    }
     std::string find_file(const std::string& end)
     {
         std::error_code ignored;
@@ -775,6 +814,52 @@ TEST_F(AudioExportOnX, TheDialogsControlsAreGreyedWhileTheExportRuns)
     EXPECT_TRUE(label_ink(before, kStop).enabled());
     EXPECT_TRUE(locked_seen) << "a screenshot during the export with Annuler, Ecouter, Exporter and the lists greyed"
                              << (written_before_seen ? " (the file was written before one was seen)" : "");
+}
+
+// "Arrêter" pressed while the export renders is taken at once: the file ends where the export
+// had come, with its one-second tail, instead of the export going on to the end of the piece
+// while the press waits behind the export's own turns and the marks of the score following.
+// A composition in the play-along view, and a MIDI file in the score editor, which follows the
+// play on its pages.
+TEST_F(AudioExportOnX, ArreterPressedWhileTheExportRunsEndsTheFileThere)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    ASSERT_FALSE(XvfbServer::find_program("soxi").empty()) << "sox is needed";
+    // Ninety measures, three minutes of music: the export lasts long enough for a press.
+    constexpr short kLongMeasures = 90;
+    constexpr double kWholeS = kLongMeasures * 4 * 60.0 / kTempo;
+    using Watch = std::function<void(bool)>;
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<std::string(const Watch&)> exported;
+    };
+    const Case cases[] = {
+        {"a composition in the play-along view", "arretx",
+         [&](const Watch& watch) { return export_arranged(0, "", "arretx", kLongMeasures, watch); }},
+        {"a MIDI file in the score editor", "arretm",
+         [&](const Watch& watch) { return export_midi_file("arretm", kLongMeasures, watch); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool pressed = false;
+        const std::string wav = c.exported([&](bool exporting) {
+            if (!exporting || pressed) return;
+            const std::string file = find_file(std::string(c.name) + ".wav");
+            if (!file.empty() && finished_wav(file)) return;  // ended before a look saw it run
+            if (!locked_for_export(take_screenshot(server.display(), kNoPicture))) return;
+            click(server.display(), {screen_window(), 0, 0, 0, 0}, 568, 529);  // "Arrêter"
+            pressed = true;
+        });
+        stop_program(program);
+        ASSERT_FALSE(wav.empty());
+        ASSERT_TRUE(pressed) << "the export was seen running";
+        double duration = 0;
+        ASSERT_EQ(std::sscanf(run("soxi -D '" + wav + "'").c_str(), "%lf", &duration), 1);
+        EXPECT_GT(duration, 1.0) << "the tail at least";
+        EXPECT_LT(duration, kWholeS - 10) << "of a piece of " << kWholeS << " s: Arrêter was not taken";
+    }
 }
 
 // The program keeps its synthesizer from one export to the next and plays on it in between: two
