@@ -246,10 +246,13 @@ void transpose_selection_command(Brindlecot* v)
 {
     TransposedBlock moved;
     if (!v || !transposer_edition(v, &moved)) return;
-    if (moved.first_staff == 1 && set_cur_doc(v->id, v->sub_id) && doc &&
-        transpose_chord_blocks(v, moved.first, moved.last) > 0) {
-        v->give_labels_room(moved.first);
-        v->arrange(moved.first, columns(doc), moved.last);
+    const bool open = set_cur_doc(v->id, v->sub_id) && doc;
+    const short rewritten =
+        open && moved.first_staff == 1 ? transpose_chord_blocks(v, moved.first, moved.last) : (short)0;
+    if (open && band_follows_transposition(doc, moved.first_staff, moved.last_staff, rewritten)) {
+        const short from = chord_block_in_force(doc, moved.first);
+        v->give_labels_room(from);
+        v->arrange(from, columns(doc), moved.last);
     }
     after_change(v);
 }

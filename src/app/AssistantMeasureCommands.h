@@ -38,8 +38,10 @@ void hold_current_chord(Brindlecot* v, short current, short n);
 short transpose_chord_blocks(Editeur* v, short first, short last);
 // The "Édition" menu's transposition of view `v`'s selection: when the measures moved are those of
 // the first staff, their chord blocks take the same interval and the accompaniment is arranged
-// again from the first of them, as the assistant's own transposition does; a score without chord
-// blocks there keeps its tracks.
+// again from the first of them, as the assistant's own transposition does. A block that took the
+// band's staves along with the music (a column) has the band arranged again over it too, so that
+// it plays the chords shown rather than its own notes moved; a score without chord blocks there
+// and without styles keeps its tracks.
 void transpose_selection_command(Brindlecot* v);
 // The "Édition" menu's paste into view `v`: measures pasted on the first staff bring their chord
 // blocks and take those they cover away; when that changes a chord block, the accompaniment is

@@ -153,9 +153,10 @@ void editor_follows_chord_block_erased(Editeur* e, short column)
 void transpose_editor_selection_command(Editeur* e)
 {
     TransposedBlock moved;
-    if (!e || !transposer_edition(e, &moved)) return;
-    if (moved.first_staff == 1 && transpose_chord_blocks(e, moved.first, moved.last) > 0)
-        band_follows_chord_blocks(e, moved.first, moved.last, nullptr);
+    if (!e || !transposer_edition(e, &moved) || !set_cur_doc(e->id, e->sub_id) || !doc) return;
+    const short rewritten = moved.first_staff == 1 ? transpose_chord_blocks(e, moved.first, moved.last) : 0;
+    if (band_follows_transposition(doc, moved.first_staff, moved.last_staff, rewritten))
+        band_follows_chord_blocks(e, chord_block_in_force(doc, moved.first), moved.last, nullptr);
 }
 
 void editor_follows_transposed_music(Editeur* e, short first, short last)

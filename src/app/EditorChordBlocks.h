@@ -8,7 +8,9 @@ class Editeur;
 
 // The "Édition" menu's "Transposer..." in score editor `e`: when the measures moved are those of
 // the first staff, their chord blocks take the same interval and a band arranged from styles is
-// arranged again from the first of them; a score without chord blocks there keeps its tracks.
+// arranged again from the first of them, as it is over a block that took the band's staves along
+// with the music (a column); a score without chord blocks there and without styles keeps its
+// tracks.
 void transpose_editor_selection_command(Editeur* e);
 // The "Édition" menu's "Coller les mesures" in score editor `e`: when the measures pasted on the
 // first staff change its chord blocks, a band arranged from styles is arranged again over them

@@ -408,6 +408,16 @@ std::vector<std::string> styles_in_force(const std::vector<MeasureNotes>& measur
     return styles;
 }
 
+bool band_arranged_after_transposition(short chord_blocks, bool from_styles,
+                                       const std::vector<bool>& played_from_notation)
+{
+    if (chord_blocks > 0) return true;
+    const auto has = [&](bool v) {
+        return std::find(played_from_notation.begin(), played_from_notation.end(), v) != played_from_notation.end();
+    };
+    return from_styles && has(true) && has(false);
+}
+
 std::vector<MixSetting> mix_to_restore(const std::vector<MixSetting>& before, const std::vector<MixSetting>& after,
                                        const std::vector<bool>& same_styles, const std::vector<bool>& same_instrument)
 {

@@ -169,6 +169,18 @@ std::vector<PlannedMeasure> arrangement_plan(const std::vector<MeasureNotes>& me
                                              const std::function<short(const StyleLine&)>& variation_length,
                                              const std::function<bool(const std::string&)>& parses);
 
+// ---- The band after a transposition ----
+
+// Whether the band is arranged again once "Transposer..." moved a block of staves, each played
+// from its notation (true) or one of the band's (false), and wrote `chord_blocks` chord blocks of
+// the first staff again: when a chord block moved, and, for a band arranged from styles
+// (`from_styles`), when the block took staves of the band along with the music (a column, or
+// staves shown around them), whose notes moved by the interval whatever the chords shown say.
+// The band then plays the chords the symbols show. A block of the band's staves alone moves as
+// asked.
+bool band_arranged_after_transposition(short chord_blocks, bool from_styles,
+                                       const std::vector<bool>& played_from_notation);
+
 // ---- The band's mix through a re-arrangement ----
 
 // A controller's value in one measure of an accompaniment track, as the mixer shows and sets it.

@@ -47,6 +47,7 @@ namespace {
 
 constexpr short kMaxInstruments = 16;
 constexpr short kAutomaticChannel = 0x0002;  // `autom` bit: the channel is chosen by the program
+constexpr short kNotationStaff = 0x0001;  // `in_roll` bit: the staff plays its notation, not its track
 constexpr short kAnnotationFontSize = 10;
 // The heights of the labels over the first staff, from its top: the chord, and above it the
 // style (higher in a canvas composition).
@@ -478,6 +479,22 @@ bool arranged_from_styles(Document* d)
 {
     const std::vector<bool> styled = styled_measures(read_annotations(d, master_measures(d)));
     return std::find(styled.begin(), styled.end(), true) != styled.end();
+}
+
+bool band_follows_transposition(Document* d, short first_staff, short last_staff, short chord_blocks)
+{
+    if (!d) return false;
+    std::vector<bool> from_notation;
+    for (short p = first_staff; p <= last_staff; p++)
+        from_notation.push_back(!d->ins || p > d->tot_ins || (d->ins[p].in_roll & kNotationStaff) != 0);
+    return band_arranged_after_transposition(chord_blocks, arranged_from_styles(d), from_notation);
+}
+
+short chord_block_in_force(Document* d, short column)
+{
+    for (short c = column; d && c > 1; c--)
+        if (CMeasure* M = mesure_maitre(d, c, 1); M && !measure_blocks(M, annotation::Chord).empty()) return c;
+    return 1;
 }
 
 short Brindlecot::arrange(short first, short last, short changed, const std::vector<std::string>* styles_before)

@@ -24,6 +24,14 @@ std::vector<std::string> document_styles(Document* d);
 // Whether `d`'s band is arranged from styles: a style block with a style in it stands over its
 // first staff (a score whose other tracks came otherwise, from a MIDI file, has none).
 bool arranged_from_styles(Document* d);
+// Whether `d`'s band is arranged again after "Transposer..." moved staves first_staff..
+// last_staff and wrote `chord_blocks` chord blocks again (band_arranged_after_transposition): a
+// staff past the instruments counts as played from its notation.
+bool band_follows_transposition(Document* d, short first_staff, short last_staff, short chord_blocks);
+// The column of `d`'s first staff whose chord block is in force over `column` (the column itself
+// when it has one; 1 when no block stands before it): the band arranged again from there runs its
+// patterns as it does arranged through the whole score.
+short chord_block_in_force(Document* d, short column);
 // The chord blocks of `d`'s first staff from column `from` on written again so that each names
 // the chord the chord progression holds in force at its column's start: the last column changed
 // (0: none), the first one in `first_changed`.

@@ -12,6 +12,7 @@
 #include "app/OpenDocument.h"
 #include "app/StyleArrangement.h"
 #include "app/ViewArrangement.h"
+#include "app/ViewBrindlecot.h"
 #include "editor/Editeur.h"
 #include "layout/SystemHeaders.h"
 #include "layout/UtilitairesPartition.h"
@@ -327,5 +328,66 @@ TEST_F(EditorChordBlocks, TheBandPlaysOnWhenTheMeasureChoosingItsStyleIsPastedOv
         EXPECT_TRUE(arranged_from_styles(doc)) << "measure 1 still chooses the style";
         EXPECT_FALSE(band_pitch_classes(column_start(2), column_start(kMeasuresLooked + 1)).empty())
             << "the band plays on";
+    }
+}
+
+namespace {
+
+// Every note-on of the band's tracks, those the staves played from their notation left aside
+// (the play-along view fills a left hand's track from its notes as it plays): "tick pitch".
+std::vector<std::string> notes_of_the_band()
+{
+    constexpr short kNotationStaff = 0x0001;  // `in_roll`: the staff plays its notation
+    std::vector<std::string> notes;
+    for (short t = 1; t <= doc->tot_piste && t <= doc->tot_ins; t++)
+        for (short i = 1; !(doc->ins[t].in_roll & kNotationStaff) && doc->piste[t] && i <= doc->piste[t]->tot; i++) {
+            const MidiEvent& e = doc->piste[t]->event[i];
+            if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0)
+                notes.push_back(std::to_string(e.time) + " " + std::to_string(e.buf[1]));
+        }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// The band arranged afresh from the chord blocks through the whole score: by the play-along view
+// when it shows the score (it pauses its player meanwhile), else on the document.
+short arranged_afresh()
+{
+    constexpr short kWholeScore = 10000;
+    if (Brindlecot* v = play_along_view()) return v->arrange(1, kWholeScore, kWholeScore);
+    return arrange_document(doc, 1, kWholeScore, nullptr, kWholeScore);
+}
+
+}  // namespace
+
+// A column chosen over every staff (a click above a system) takes the band's staves, which the
+// pages leave out, along with the music: after "Transposer..." over measure 2, whose chord block
+// was erased, the band plays the chord still shown in force there (G), as arranging afresh from
+// the blocks plays, not that chord moved a tone up under a symbol that names it unmoved.
+TEST_F(EditorChordBlocks, AColumnTransposedWithoutAChordBlockLeavesTheBandOnTheChordsShown)
+{
+    constexpr short kMeasure = 2;
+    const DocumentShown views[] = {DocumentShown::Editor, DocumentShown::PlayAlong};
+    for (const DocumentShown shown : views) {
+        SCOPED_TRACE(shown == DocumentShown::Editor ? "in the score editor" : "in the play-along view");
+        if (doc) discard_document();
+        const std::string path =
+            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+        ASSERT_EQ(load_document(path.c_str(), shown), 1);
+        ASSERT_NE(view, nullptr);
+        erase_chord_block_as_the_text_tool(kMeasure);
+        const std::vector<std::string> blocks = chord_blocks();
+        ASSERT_EQ(blocks, (std::vector<std::string>{"G", "", "G", "G", "G", "D7", "G", "G"}));
+        const auto saved = dialogue_transposition;
+        dialogue_transposition = major_second_up;
+        view->selectionner(kMeasure, kMeasure, 1, doc->sys[1]->tot_por);
+        menu_handler(CMD_TRANSPOSER);
+        dialogue_transposition = saved;
+        EXPECT_EQ(chord_blocks(), blocks);
+        EXPECT_EQ(progression(), in_force(blocks)) << "the chord symbols name what the blocks name";
+        const std::vector<std::string> played = notes_of_the_band();
+        ASSERT_FALSE(played.empty());
+        ASSERT_EQ(arranged_afresh(), 1);
+        EXPECT_EQ(notes_of_the_band(), played) << "what the blocks say is what plays";
     }
 }

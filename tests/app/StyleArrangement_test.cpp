@@ -875,3 +875,29 @@ TEST(BandMix, ARearrangementGivesBackTheLevelsTheMixerSetWhereOnlyTheChordsChang
         }
     }
 }
+
+// After "Transposer...", the band is arranged again where a chord block moved, and, when it is
+// arranged from styles, where the block took its staves along with the music: it plays the
+// chords shown, not its own notes moved by the interval. The band's staves alone move as asked.
+TEST(BandAfterTransposition, TheBandTakenAlongWithTheMusicPlaysTheChordsShown)
+{
+    struct Case {
+        const char* what;
+        short chord_blocks;
+        bool from_styles;
+        std::vector<bool> played_from_notation;  // each staff of the block
+        bool arranged;
+    } cases[] = {
+        {"a column of a styled score, no chord block in it", 0, true, {true, true, false, false, false}, true},
+        {"staves shown around a band's staff", 0, true, {true, false, true}, true},
+        {"a chord block moved with the melody", 2, true, {true}, true},
+        {"a chord block moved, no styles", 1, false, {true}, true},
+        {"the melody alone, no chord block", 0, true, {true}, false},
+        {"the melody and the left hand, no chord block", 0, true, {true, true}, false},
+        {"the band's staves alone", 0, true, {false, false}, false},
+        {"a column of a MIDI file's tracks", 0, false, {true, false, false}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(band_arranged_after_transposition(c.chord_blocks, c.from_styles, c.played_from_notation), c.arranged)
+            << c.what;
+}
