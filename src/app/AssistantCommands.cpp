@@ -39,6 +39,7 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/ToolsManager.h"
+#include "tools/ScoreDispatchSelection.h"
 #include "tools/ScoreDispatchText.h"
 #include "tools/ScoreDispatchTimeSignatures.h"
 
@@ -550,6 +551,7 @@ void install_assistant_hooks()
     text_tool_hooks.assistant_open = assistant_open;
     text_tool_hooks.rearrange = recalculer_la_partition;
     text_tool_hooks.chord_block_erased = chord_block_erased_in_view;
+    selection_tool_hooks.erase_block = erase_block_in_view;
     chord_symbol_hooks.chords_changed = follow_chord_symbols_in_view;
     chord_symbol_hooks.music_transposed = follow_transposed_music_in_view;
     time_signature_hooks.measures_changed = band_follows_measure_lengths;

@@ -292,11 +292,16 @@ void paste_selection_command(Brindlecot* v)
 
 void erase_selection_command(Brindlecot* v)
 {
-    const auto erase = [v](short* first, short* last) {
+    erase_selection_block(v, 0);
+}
+
+void erase_selection_block(Brindlecot* v, short all)
+{
+    const auto erase = [v, all](short* first, short* last) {
         const bool first_staff = !v->selection_vide() && v->sel_first_p == 1;
         *first = v->sel_first_m;
         *last = v->sel_last_m;
-        commande_edition(v, CMD_EFFACER_MESURES);
+        effacer_edition(v, all);
         return first_staff;
     };
     edit_chord_blocks(v, erase, [v](short first, short last) { v->chord_blocks_erased(first, last); });

@@ -53,6 +53,9 @@ void paste_selection_command(Brindlecot* v);
 // as after a chord block erased with the text tool. An erase that takes no chord block away
 // keeps the tracks.
 void erase_selection_command(Brindlecot* v);
+// The same, with the block's clefs, key and time signatures too when `all` is set: the selection
+// tool's erasing (a press in erase mode, Delete or Backspace over the score).
+void erase_selection_block(Brindlecot* v, short all);
 // Measures were added to or erased from view `v`'s score, which had `columns_before` columns:
 // a band arranged from styles is arranged again through the whole score, so that it plays on
 // through the measures added (they were silent) and as the measures now stand. Nothing when the

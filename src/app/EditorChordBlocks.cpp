@@ -130,11 +130,16 @@ void progression_follows_erased_blocks(short first, short last)
 
 void erase_editor_selection_command(Editeur* e)
 {
-    const auto erase = [e](short* first, short* last) {
+    erase_editor_selection_block(e, 0);
+}
+
+void erase_editor_selection_block(Editeur* e, short all)
+{
+    const auto erase = [e, all](short* first, short* last) {
         const bool first_staff = !e->selection_vide() && e->sel_first_p == 1;
         *first = e->sel_first_m;
         *last = e->sel_last_m;
-        commande_edition(e, CMD_EFFACER_MESURES);
+        effacer_edition(e, all);
         return first_staff;
     };
     // A column left without its block loses its chord: the chord before it plays on.
@@ -189,6 +194,14 @@ void follow_transposed_music_in_view(short first, short last)
         follow_transposed_music_on_play_along(first, last);
     else
         editor_follows_transposed_music(view, first, last);
+}
+
+void erase_block_in_view(Editeur* v, short all)
+{
+    if (Brindlecot* b = play_along_view(); b && static_cast<Editeur*>(b) == v)
+        erase_selection_block(b, all);
+    else
+        erase_editor_selection_block(v, all);
 }
 
 void chord_block_erased_in_view(short column)

@@ -20,6 +20,9 @@ void paste_editor_selection_command(Editeur* e);
 // staff go with the measures' contents, their chords leave the chord progression, and a band
 // arranged from styles then plays the chord in force before them.
 void erase_editor_selection_command(Editeur* e);
+// The same, with the block's clefs, key and time signatures too when `all` is set: the selection
+// tool's erasing.
+void erase_editor_selection_block(Editeur* e, short all);
 // A change of key transposed columns first..last of editor `e`'s score (the chord progression
 // with them): the chord blocks follow the progression and a band arranged from styles is
 // arranged again over them (its tracks moved with their staves).
@@ -38,6 +41,9 @@ void editor_follows_chord_block_erased(Editeur* e, short column);
 void follow_transposed_music_in_view(short first, short last);
 void follow_chord_symbols_in_view(short column);
 void chord_block_erased_in_view(short column);
+// The hook of the selection tool's erasing: the play-along view's own when `v` is it, else the
+// score editor's (above).
+void erase_block_in_view(Editeur* v, short all);
 // The hook of the time-signature tool: the lengths of measures changed from `column` on, and a
 // band arranged from styles is arranged again over the whole score (keeping its mix), each of
 // its measures as long as the measure it plays in; a score without styles keeps its tracks.

@@ -32,7 +32,7 @@ namespace {
 //   `midi_composition_hooks` (close_document, open_view),
 //   `style_hooks.delay_percent`, `track_player_hooks` (pause, resume, tempo_taken, play_ended, hold, release),
 //   `render_hooks.accompaniment_volume`,
-//   `text_tool_hooks` (assistant_open, rearrange),
+//   `text_tool_hooks` (assistant_open, rearrange), `selection_tool_hooks.erase_block`,
 //   `chord_symbol_hooks` (chords_changed, music_transposed),
 //   `time_signature_hooks.measures_changed`, `script_hooks`
 //   (close_document, open_document, clear_modified).

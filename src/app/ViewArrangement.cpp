@@ -837,7 +837,8 @@ short Brindlecot::chord_blocks_erased(short first, short last)
     d->modif = 1;
     if (up) up->dirty();
     const std::vector<std::string> styles = document_styles(d);
-    return arrange(first, 1000, last, &styles);
+    // From the block of the chord now in force: the band's patterns run on as they did.
+    return arrange(chord_block_in_force(d, first), 1000, last, &styles);
 }
 
 short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector<short>& variations, bool layer,

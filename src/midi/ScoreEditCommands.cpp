@@ -79,11 +79,7 @@ short commande_edition(Editeur* e, int32_t id)
     switch (id) {
     case CMD_COPIER_MESURES: e->copier_editeur(); break;
     case CMD_COLLER_MESURES: coller_edition(e, nullptr); break;
-    case CMD_EFFACER_MESURES: {
-        TrackPlayerPause pause;
-        e->effacer_editeur(0);
-        break;
-    }
+    case CMD_EFFACER_MESURES: effacer_edition(e, 0); break;
     case CMD_AJOUTER_EFFACER: {
         place(e, &column, &staff);
         const short measure = doc->por[doc->sys[1]->por[staff]]->mes[column];
@@ -156,6 +152,13 @@ bool coller_edition(Editeur* e, PastedBlock* pasted, short last_staff)
         pasted->last_staff = std::min<short>((short)(staff + sm.h - 1), staves);
     }
     return true;
+}
+
+void effacer_edition(Editeur* e, short all)
+{
+    if (!e || !set_cur_doc(e->id, e->sub_id) || !doc) return;
+    TrackPlayerPause pause;  // the player reads the measures and tracks erased
+    e->effacer_editeur(all);
 }
 
 bool clipboard_metres_fit(short column, short copies)

@@ -28,6 +28,10 @@ constexpr short UNDO_OP_JUSTIFIER = 0x4E;
 // Carries out menu command `id` on editor `e`: 1 when `id` is one of the commands above (done,
 // or nothing to do without an editor or a document), 0 otherwise.
 short commande_edition(Editeur* e, int32_t id);
+// The contents of editor `e`'s block erased (with `all`, its clefs, key and time signatures too),
+// one undo level, the play-along's player paused meanwhile: "Effacer les mesures" and the
+// selection tool's erasing.
+void effacer_edition(Editeur* e, short all);
 
 struct AjoutEffacement;
 // Adds or erases the measures or staves of `choice` next to measure `measure` (a document

@@ -141,6 +141,7 @@ void drag_block(ToolContext& c, const SelectionBlock& block, const std::vector<S
 }  // namespace
 
 short (*ask_copy_count)() = copy_count_dialog;
+SelectionToolHooks selection_tool_hooks;
 
 SelectionPress locate_selection_press(const std::vector<SelectionCell>& cells, short x, short y)
 {
@@ -223,8 +224,13 @@ short dispatch_editeur_selection(Editeur* v, Event* e)
     const SelectionBlock now{v->sel_first_m, v->sel_last_m, v->sel_first_p, v->sel_last_p};
     if (c.erase) {
         if (!now.empty()) {
-            TrackPlayerPause pause;
-            v->effacer_editeur(c.shift ? 1 : 0);
+            const short all = c.shift ? 1 : 0;
+            if (selection_tool_hooks.erase_block) {
+                selection_tool_hooks.erase_block(v, all);
+            } else {
+                TrackPlayerPause pause;
+                v->effacer_editeur(all);
+            }
             v->up->dirty(1);
         }
         return tool_result::Handled;

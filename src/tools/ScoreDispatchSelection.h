@@ -77,5 +77,14 @@ SelectionStep next_selection(const SelectionBlock& now, const SelectionPress& at
 // cancelled. Replaceable for tests.
 extern short (*ask_copy_count)();
 
+// What the program lends the tool: the erasing of view `v`'s block (with `all`, its clefs, key
+// and time signatures too), which keeps the chord blocks of the first staff, the chord symbols
+// and the band with the measures as the "Édition" menu's "Effacer les mesures" does (unset: the
+// block's contents alone, the player paused meanwhile).
+struct SelectionToolHooks {
+    void (*erase_block)(Editeur* v, short all) = nullptr;
+};
+extern SelectionToolHooks selection_tool_hooks;
+
 // The tool's handler (router table field `selection`).
 short dispatch_editeur_selection(Editeur* v, Event* e);

@@ -28,7 +28,11 @@
 #include "score/ScoreItems.h"
 #include "tools/ScoreDispatchChordUse.h"
 #include "tools/ScoreDispatchKeySignatures.h"
+#include "tools/ScoreDispatchSelection.h"
 #include "tools/ScoreDispatchText.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
+#include "framework/Event.h"
 #include "support/MajorSecondUp.h"
 
 #include <algorithm>
@@ -383,6 +387,41 @@ TEST_F(EditorChordBlocks, AColumnTransposedWithoutAChordBlockLeavesTheBandOnTheC
         view->selectionner(kMeasure, kMeasure, 1, doc->sys[1]->tot_por);
         menu_handler(CMD_TRANSPOSER);
         dialogue_transposition = saved;
+        EXPECT_EQ(chord_blocks(), blocks);
+        EXPECT_EQ(progression(), in_force(blocks)) << "the chord symbols name what the blocks name";
+        const std::vector<std::string> played = notes_of_the_band();
+        ASSERT_FALSE(played.empty());
+        ASSERT_EQ(arranged_afresh(), 1);
+        EXPECT_EQ(notes_of_the_band(), played) << "what the blocks say is what plays";
+    }
+}
+
+// The selection tool's erasing (a press in erase mode, as Delete or Backspace over the score
+// makes it) of measure 2 of the first staff takes its chord block (D7) as "Effacer les mesures"
+// does: the chord symbols and the band then play the G before it, as arranging afresh from the
+// blocks plays, not the D7 erased.
+TEST_F(EditorChordBlocks, TheSelectionToolsErasingLeavesTheBandOnTheChordsShown)
+{
+    constexpr short kMeasure = 2;
+    const DocumentShown views[] = {DocumentShown::Editor, DocumentShown::PlayAlong};
+    for (const DocumentShown shown : views) {
+        SCOPED_TRACE(shown == DocumentShown::Editor ? "in the score editor" : "in the play-along view");
+        if (doc) discard_document();
+        const std::string path =
+            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+        ASSERT_EQ(load_document(path.c_str(), shown), 1);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->up, nullptr);
+        view->selectionner(kMeasure, kMeasure, 1, 1);
+        pal->set_tool(tool::Selection, 0);
+        pal->set_erase_tool(1);
+        Event press;
+        press.type = EvPress;
+        press.flags = EvfLeft;
+        press.x = press.y = 1;
+        EXPECT_EQ(dispatch_editeur_selection(view, &press), 1);
+        pal->set_erase_tool(0);
+        const std::vector<std::string> blocks{"G", "", "G", "G", "G", "D7", "G", "G"};
         EXPECT_EQ(chord_blocks(), blocks);
         EXPECT_EQ(progression(), in_force(blocks)) << "the chord symbols name what the blocks name";
         const std::vector<std::string> played = notes_of_the_band();

@@ -27,6 +27,7 @@
 #include "score/SymbolPlacement.h"
 #include "score/ToolsManager.h"
 #include "tools/ScoreDispatchChordUse.h"
+#include "tools/ScoreDispatchSelection.h"
 #include "tools/ScoreDispatchText.h"
 #include "tools/ScoreDispatchMidiCursor.h"
 #include "tools/ScoreDispatchTimeSignatures.h"
@@ -138,6 +139,10 @@ AudioHooks defaults(const AudioHooks&)
     return {};
 }
 TextToolHooks defaults(const TextToolHooks&)
+{
+    return {};
+}
+SelectionToolHooks defaults(const SelectionToolHooks&)
 {
     return {};
 }
@@ -301,6 +306,7 @@ std::vector<WiringField> fields()
         FIELD(text_tool_hooks, assistant_open, Wired),
         FIELD(text_tool_hooks, rearrange, Wired),
         FIELD(text_tool_hooks, chord_block_erased, Wired),
+        FIELD(selection_tool_hooks, erase_block, Wired),
         FIELD(text_tool_hooks, edit, OwnDefault),  // the text-block dialog
         FIELD(chord_symbol_hooks, chords_changed, Wired),
         FIELD(chord_symbol_hooks, music_transposed, Wired),
@@ -369,6 +375,7 @@ std::map<std::string, size_t> table_slots()
         {"composer_hooks", sizeof(ComposerHooks) / slot},
         {"audio_hooks", sizeof(AudioHooks) / slot},
         {"text_tool_hooks", sizeof(TextToolHooks) / slot},
+        {"selection_tool_hooks", sizeof(SelectionToolHooks) / slot},
         {"chord_symbol_hooks", sizeof(ChordSymbolHooks) / slot},
         {"time_signature_hooks", sizeof(TimeSignatureHooks) / slot},
         {"step_cursor_hooks", sizeof(StepCursorHooks) / slot},
