@@ -9,3 +9,9 @@ std::vector<bool> staves_erased(const std::vector<bool>& played_from_notation)
     if (!notation) return std::vector<bool>(played_from_notation.size(), true);
     return played_from_notation;
 }
+
+std::vector<bool> staves_transposed(const std::vector<bool>& played_from_notation, bool every_staff)
+{
+    if (every_staff) return std::vector<bool>(played_from_notation.size(), true);
+    return staves_erased(played_from_notation);
+}

@@ -10,3 +10,8 @@
 // The staves erased, in the block's order, from whether each is played from its notation: every
 // staff of a block of band staves alone, else only the staves played from their notation.
 std::vector<bool> staves_erased(const std::vector<bool>& played_from_notation);
+// The staves of a block that "Transposer..." moves: every staff of a block over every staff (a
+// column: the band moves with the music), else those an erase empties, so that the band's staves
+// inside a block of the music shown stay as they play whether they lie between the staves chosen
+// or after them (one moved and the other not would play a tone apart).
+std::vector<bool> staves_transposed(const std::vector<bool>& played_from_notation, bool every_staff);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "editor/ErasedStaves.h"
 #include "editor/View.h"
 #include "framework/CApplication.h"
 #include "framework/CResFile.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr short UNDO_MEASURE = 2;
 constexpr short UNDO_TRACK = 6;
+constexpr short kNotationStaff = 0x0001;  // `in_roll` bit: the staff plays its notation, not its track
 
 void record_measure(CUndoManager* undo, short column, short staff)
 {
@@ -372,14 +374,19 @@ short transposer_proc(View* v, CUndoManager* undo)
     TrackPlayerPause pause;  // the tracks change under the other player's feet
     Progression progress(count, 0, 66, 19);
     short done = 0;
-    // A drum staff keeps its notes; the chords of each column move once, with the first staff
-    // whose notes move.
+    // The band's staves inside a block of the music shown keep their notes, as a drum staff
+    // does; the chords of each column move once, with the first staff whose notes move.
+    std::vector<bool> from_notation;
+    for (short p = p1; p <= p2; p++)
+        from_notation.push_back(!d->ins || p > d->tot_ins || (d->ins[p].in_roll & kNotationStaff) != 0);
+    const std::vector<bool> moved = staves_transposed(from_notation, p1 == 1 && p2 == nombre_portees(d));
+    const auto moves = [&](short p) { return moved[(size_t)(p - p1)] && staff_transposes(p); };
     short chords_with = 0;
     for (short p = p1; p <= p2 && !chords_with; p++)
-        if (staff_transposes(p)) chords_with = p;
+        if (moves(p)) chords_with = p;
     for (short p = p1; p <= p2; p++) {
         progress.ligne(1, 65, 23, p, p2);
-        if (!staff_transposes(p)) {
+        if (!moves(p)) {
             done = (short)(done + b - a + 1);
             progress.avance((short)(done * 100 / count));
             continue;

@@ -25,3 +25,25 @@ TEST(ErasedStaves, TheBandPlaysOnUnderTheMusicErased)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransposedStaves, TheBandMovesWithEveryStaffOrAlone)
+{
+    struct Row {
+        const char* what;
+        std::vector<bool> from_notation;
+        bool every_staff;
+        std::vector<bool> moved;
+    };
+    const Row rows[] = {
+        {"the staves shown, a band staff between", {true, false, true}, false, {true, false, true}},
+        {"the melody and a band staff after it", {true, false}, false, {true, false}},
+        {"a column over every staff", {true, false, true, false}, true, {true, true, true, true}},
+        {"band staves alone", {false, false}, false, {true, true}},
+        {"notation alone", {true, true}, false, {true, true}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(staves_transposed(r.from_notation, r.every_staff), r.moved) << r.what;
+}
+
+}  // namespace

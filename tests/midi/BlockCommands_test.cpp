@@ -505,3 +505,43 @@ TEST(BlockCommands, TransposingByDegreesMovesABandsTrackAlongTheMelodysScale)
 }
 
 }  // namespace
+
+namespace {
+
+// The pages of the play-along view leave out a band's staves (their tracks play as they stand),
+// which may lie between the staves chosen or after them. "Transposer..." of a block of the music
+// shown moves the band in neither place (it stayed in C after the staff below it, a tone off from
+// the band's staff between); a block over every staff (a column) moves the band with the music,
+// and a block of the band's staves alone moves them.
+TEST(BlockCommands, TransposingTheMusicShownMovesTheBandsStavesBetweenAndAfterAlike)
+{
+    constexpr short kStaves = 4, kBandKey = 48;
+    struct Row {
+        const char* what;
+        short first_p, last_p;
+        std::vector<int> moved_by;  // semitones each staff's track key moves, staves 1 to 4
+    };
+    const Row rows[] = {
+        {"the staves shown, a band staff between them and one after", 1, 3, {2, 0, 2, 0}},
+        {"every staff", 1, kStaves, {2, 2, 2, 2}},
+        {"the band's staff alone", 2, 2, {0, 2, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        PlayedScore score(kStaves, 1);
+        score.d->ins[2].in_roll = 0;
+        score.d->ins[4].in_roll = 0;
+        for (short p = 1; p <= kStaves; p++) score.play(p, 0, 480, (short)(kBandKey + p), 80, (short)(p - 1));
+        score.relate();
+        View v = selection(1, 1, r.first_p, r.last_p);
+        DialogStub stub(1);
+        transposer_proc(&v, nullptr);
+        std::vector<int> moved;
+        for (short p = 1; p <= kStaves; p++)
+            for (const TrackNote& n : notes_of(score.d))
+                if (std::get<0>(n) == p) moved.push_back(std::get<2>(n) - (kBandKey + p));
+        EXPECT_EQ(moved, r.moved_by);
+    }
+}
+
+}  // namespace
