@@ -635,8 +635,13 @@ void CComposer::destination_taken()
         if (pal && doc->curseur != cursor) pal->inverser_tool(tool::StepCursor);
         doc->curseur = cursor;
     }
+    offer_rhythm_dictation();
+}
+
+void CComposer::offer_rhythm_dictation()
+{
     if (CButton* b = button(kRhythmButton)) {
-        if (destination() == kToScore)
+        if (rhythm_dictation_offered(destination(), recording_rythm != 0))
             b->enable();
         else
             b->disable();

@@ -130,6 +130,10 @@ std::vector<std::string> listed_style_names(const std::vector<std::string>& file
 // The velocity that the pointer's height gives over a staff whose top line is at `top`: 127 at
 // the top line and above, falling in a straight line to 64 at 24 pixels below it, 64 lower down.
 short pointer_height_velocity(short top, short y);
+// Whether the rhythm dictation's button can be pressed: it starts a dictation only with the
+// score as the destination (1 nowhere, 2 the draft, 3 the score), and the STOP of a dictation
+// that runs stays whatever the destination, so that the take can always be ended.
+bool rhythm_dictation_offered(short destination, bool dictating);
 
 class CComposer : public CDialog, public ComposerMarks {
 public:
@@ -315,7 +319,8 @@ public:
     short destination() const;
     enum Destination : short { kPlayOnly = 1, kToDraft = 2, kToScore = 3 };
     // Puts the destination popup on `d` with what a choice there brings: the score's step
-    // cursor on only for the score, and the rhythm dictation offered only then.
+    // cursor on only for the score, and the rhythm dictation offered only then (its STOP stays
+    // while one runs).
     void set_destination(short d);
 
     // The GUI thread's turn of the periodic task: the audition's step, the chord and tempo a
@@ -393,6 +398,8 @@ private:
     std::optional<short> destination_chosen(Event* e);
     // What the destination in the popup brings (see `set_destination`).
     void destination_taken();
+    // The rhythm dictation's button enabled or greyed by `rhythm_dictation_offered`.
+    void offer_rhythm_dictation();
     std::optional<short> draft_scrolled(Event* e);
     std::optional<short> write_asked(Event* e);
     std::optional<short> tempo_fixed_switched(Event* e);

@@ -24,6 +24,11 @@ constexpr short kRecordingNode = 6;
 
 }  // namespace
 
+bool rhythm_dictation_offered(short destination, bool dictating)
+{
+    return dictating || destination == CComposer::kToScore;
+}
+
 void CComposer::queue_for_recording(const unsigned char* message, int32_t when)
 {
     if (!application || !application->midi) return;
@@ -51,6 +56,8 @@ void CComposer::rhythm_dictation()
         composer_hooks.stop_rhythm_dictation();
         if (b) b->set_title(kRhythmTitle);
         recording_rythm = 0;
+        // A destination changed while the take ran leaves the dictation on offer no more.
+        offer_rhythm_dictation();
     }
     if (upbrou) upbrou->dirty();
 }

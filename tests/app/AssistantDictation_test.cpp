@@ -282,6 +282,48 @@ TEST_F(AssistantDictation, ClosedItEndsTheRhythmDictationThatRuns)
     }
 }
 
+// Another destination chosen while a rhythm dictation runs leaves its STOP to be pressed: the
+// take ends there, and only then is the dictation no longer offered away from the score.
+TEST_F(AssistantDictation, ADestinationChosenDuringTheRhythmDictationLeavesItsStop)
+{
+    const ProgramManager manager;
+    pal->set_tool(tool::Pointer, 0);
+    assistant_periodic();
+    CPopup* destination = composer->popup(CComposer::kDestinationPopup);
+    ASSERT_NE(destination, nullptr);
+    CButton* rhythm = composer->button(CComposer::kRhythmButton);
+    ASSERT_NE(rhythm, nullptr);
+    const struct {
+        const char* name;
+        short chosen;
+        bool offered_after;  // the dictation, once stopped
+    } cases[] = {
+        {"the draft", CComposer::kToDraft, false},
+        {"nowhere", CComposer::kPlayOnly, false},
+        {"the score again", CComposer::kToScore, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        destination->set_cur(CComposer::kToScore);
+        control(CComposer::kDestinationPopup);
+        doc->curseur_ma = 1;
+        control(CComposer::kRhythmButton);
+        ASSERT_TRUE(composer->dictating());
+        ASSERT_EQ(title(rhythm), "STOP");
+
+        destination->set_cur(c.chosen);
+        control(CComposer::kDestinationPopup);
+        EXPECT_TRUE(rhythm->enabled()) << "the STOP of the take that runs";
+        EXPECT_TRUE(composer->dictating());
+
+        control(CComposer::kRhythmButton);
+        EXPECT_FALSE(composer->dictating());
+        EXPECT_EQ(mpr->get_rec_but(), 0) << "the recording";
+        EXPECT_NE(title(rhythm), "STOP");
+        EXPECT_EQ(rhythm->enabled(), c.offered_after);
+    }
+}
+
 TEST_F(AssistantDictation, TheQuantisationChosenIsSavedAndShownByTheNextAssistant)
 {
     CPopup* q = composer->popup(CComposer::kQuantisationPopup);

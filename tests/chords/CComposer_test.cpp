@@ -1574,3 +1574,21 @@ TEST_F(ComposerWindow, TheDraftTransposedByDegreesStaysOnTheScaleOfTheCellInForc
     }
     dialogue_transposition = saved;
 }
+
+// The rhythm dictation's button: a take starts only towards the score, and one that runs can
+// always be stopped, whatever destination was chosen since.
+TEST(RhythmDictationOffered, StartsTowardsTheScoreAndStopsFromAnywhere)
+{
+    const struct {
+        short destination;
+        bool dictating;
+        bool offered;
+    } cases[] = {
+        {CComposer::kPlayOnly, false, false}, {CComposer::kToDraft, false, false}, {CComposer::kToScore, false, true},
+        {CComposer::kPlayOnly, true, true},   {CComposer::kToDraft, true, true},   {CComposer::kToScore, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "destination " << c.destination << " dictating " << c.dictating);
+        EXPECT_EQ(rhythm_dictation_offered(c.destination, c.dictating), c.offered);
+    }
+}
