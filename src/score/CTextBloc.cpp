@@ -2,6 +2,8 @@
 
 #include "framework/CUserPanel.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 const char kComposerPrompt[] = "Compositeur";
@@ -10,6 +12,14 @@ bool bloc_imprimable(const CTextBloc& t)
 {
     const char* text = t.text.get();
     return !text || std::strcmp(text, kComposerPrompt) != 0;
+}
+
+short text_frame_height(short size, short line_feeds, short interligne)
+{
+    // The step of the drawing of the lines, cut as it cuts it; a step below nothing counts none.
+    const float f = interligne / 100.0f;
+    const int32_t step = std::max<int32_t>((int32_t)(size * f), 0);
+    return (short)std::min<int32_t>(size + line_feeds * step, SHRT_MAX);
 }
 
 bool first_staff_annotation(const CTextBloc& t)
@@ -59,6 +69,6 @@ void CTextBloc::ajuster_cadre_texte()
         if (line > widest) widest = line;
     }
     w = widest;
-    h = (short)((line_feeds + 1) * font.get_size());
+    h = text_frame_height(font.get_size(), line_feeds, interligne);
     delete scratch;
 }

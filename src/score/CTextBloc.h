@@ -15,7 +15,8 @@ public:
     short read(FILE* f) override;
     short write(FILE* f) override;
 
-    // Fits the frame to the text (unless `align` is 4).
+    // Fits the frame to the text (unless `align` is 4): as wide as its widest line, as high as
+    // its lines stand with the block's line spacing.
     void ajuster_cadre_texte();
 
     short x = 0, y = 0, w = 100, h = 20;
@@ -28,6 +29,11 @@ public:
     CString text;  // lines separated by line feeds
     short interligne = 100;  // line spacing in percent
 };
+
+// The height of a frame that holds `line_feeds` + 1 lines of a font of `size`, spaced by
+// `interligne` percent of the size as the drawing spaces them: the first line's height, then one
+// step per line below it.
+short text_frame_height(short size, short line_feeds, short interligne);
 
 // The composer's name a new composition proposes until the user types one: shown on the page
 // as an invitation to write it, never printed.

@@ -145,6 +145,25 @@ TEST(ScoreObjects, TextFrameFitsTheText)
     EXPECT_EQ(two_lines.w, widest.w);
     EXPECT_GT(widest.w, 0);
 
+    // The frame is as high as the lines stand with their spacing: the drawing puts each line
+    // below the one before by the font's size times the spacing.
+    const struct {
+        const char* text;
+        short interligne;
+        short h;
+    } spaced[] = {
+        {"un", 300, 12},       {"un\ndeux", 100, 24},  {"un\ndeux\ntrois", 300, 84},
+        {"un\ndeux", 150, 30}, {"un\ndeux\n", 50, 24}, {"un\ndeux", 20, 14},
+    };
+    for (const auto& c : spaced) {
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.interligne << "%");
+        CTextBloc t;
+        t.text.set(c.text);
+        t.interligne = c.interligne;
+        t.ajuster_cadre_texte();
+        EXPECT_EQ(t.h, c.h);
+    }
+
     CTextBloc fixed;
     fixed.align = 4;
     fixed.text.set("a much longer text");

@@ -25,6 +25,7 @@ struct DialogAnswer {
     short flags = 0;
     const char* text = "Allegro";
     short size = 0;  // the font's size, when not the default one
+    short interligne = 100;  // the line spacing, in percent
     int opened = 0;
     short last_creating = -1;
 };
@@ -39,6 +40,7 @@ CTextBloc* stand_in(CTextBloc* t, short creating)
     t->flags = answer.flags;
     t->text.set(answer.text);
     if (answer.size) t->font.set_size(answer.size);
+    t->interligne = answer.interligne;
     return t;
 }
 
@@ -290,6 +292,61 @@ TEST_F(TextTool, ABlockMadeOrMovedPastThePagesEdgeComesWholeOntoThePrintedPage)
         EXPECT_GE(frame.y, room.y);
         EXPECT_LE(frame.y + frame.h, room.y + room.h) << "its bottom on the page";
         EXPECT_EQ(frame.x + frame.w, room.x + room.w) << "moved no further than the edge";
+    }
+}
+
+// A text of several lines pressed near the page's bottom comes whole onto the printed page with
+// the spacing of its lines: its last line, which the drawing puts a spacing below the one before,
+// stands on the printable part, whatever the spacing.
+TEST_F(TextTool, ASpacedTextPressedNearThePagesBottomPrintsItsLastLine)
+{
+    constexpr short kShownFromTop = 60;  // where the press stands in the scrolled view
+    const struct {
+        const char* what;
+        short type;
+        short interligne;
+    } cases[] = {
+        {"a page block at 300 %", tb::PageOnly, 300},
+        {"a page block at 150 %", tb::PageOnly, 150},
+        {"a page block at 100 %", tb::PageOnly, 100},
+    };
+    page_view();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMeasure* first = at_measure(1, 1);
+        for (short i = first->total(); i >= 1; i--)
+            if (CTextBloc* old = first->get_textbloc_item(i)) {
+                first->remove(i);
+                delete old;
+            }
+        for (short i = 1; i <= score->d->max_ptx; i++)
+            if (score->d->ptx[i] && score->d->ptx[i]->type == tb::PageOnly) {
+                delete score->d->ptx[i];
+                score->d->ptx[i] = nullptr;
+                score->d->tot_ptx--;
+            }
+        const tb::PageFrame room = tb::printable_part(score->d->sub_doc[score->d->cur_sub_doc]);
+        const CMeasure* m = at_measure(1, 1);
+        answer.type = c.type;
+        answer.text = "un\ndeux\ntrois";
+        answer.interligne = c.interligne;
+        // Pressed a little above the printable part's bottom, at the staff's full size, the view
+        // scrolled down to it.
+        const double below = room.y + room.h - 20 - m->y;
+        const short oy = editor->oy;
+        editor->oy = (short)((m->y + below) * editor->scaley - kShownFromTop);
+        click(1, 1, 10, below);
+        editor->oy = oy;
+        CTextBloc* t = nullptr;
+        for (CTextBloc* b : blocks()) t = b;
+        for (short i = 1; i <= score->d->max_ptx && !t; i++)
+            if (score->d->ptx[i] && score->d->ptx[i]->type == tb::PageOnly) t = score->d->ptx[i];
+        ASSERT_NE(t, nullptr) << "a block was made";
+        const int32_t top = t->type == tb::InMeasure ? m->y + t->y : t->y;
+        const int32_t size = t->font.get_size();
+        const int32_t last_line = top + size + 2 * (int32_t)(size * (c.interligne / 100.0f));
+        EXPECT_LE(last_line, room.y + room.h) << "its last line on the page";
+        EXPECT_GE(top, room.y);
     }
 }
 
