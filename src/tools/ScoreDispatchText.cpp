@@ -294,7 +294,14 @@ short measure_block_pressed(ToolContext& c, const ShownMeasure& s, short index)
     if ((c.e->flags & EvfDouble) && !marker) {
         c.draw_item(t, DrawErase);
         c.record(text_undo::Edited);
+        // The dialog shows the measure and the staff the block stands in now: measures or staves
+        // put before it since it was made have moved it on.
+        const short made_in = t->meas, made_on = t->staff;
+        t->meas = last_ma;
+        t->staff = last_pa;
         if (!run_dialog(v, t, 0)) {
+            t->meas = made_in;  // cancelled: the block as it was
+            t->staff = made_on;
             take_level_back(v);
             doc->modif = modif;
             ToolContext::untouch();

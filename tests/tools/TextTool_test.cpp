@@ -26,6 +26,7 @@ struct DialogAnswer {
     const char* text = "Allegro";
     short size = 0;  // the font's size, when not the default one
     short interligne = 100;  // the line spacing, in percent
+    short shown_measure = 0, shown_staff = 0;  // what the dialog was opened on
     int opened = 0;
     short last_creating = -1;
 };
@@ -35,6 +36,8 @@ CTextBloc* stand_in(CTextBloc* t, short creating)
 {
     answer.opened++;
     answer.last_creating = creating;
+    answer.shown_measure = t->meas;
+    answer.shown_staff = t->staff;
     if (!answer.confirm) return nullptr;
     if (creating) t->type = answer.type;
     t->flags = answer.flags;
@@ -145,6 +148,39 @@ TEST_F(TextTool, APageBlockIsPlacedByItsFlagsAndTakesThePressOverAMeasureBlock)
     EXPECT_STRNE(under->text.get(), "Titre");
     EXPECT_EQ(answer.last_creating, 0);
     EXPECT_EQ(levels().back().opid, text_undo::Edited);
+}
+
+// A measure's block opened again shows the measure and the staff it stands in now, though
+// measures or staves put before it since have moved it on.
+TEST_F(TextTool, AMeasureBlockOpenedAgainShowsTheMeasureItStandsIn)
+{
+    const struct {
+        short column, staff;
+        bool confirm;  // OK, or the dialog cancelled (the block as it was)
+    } cases[] = {{1, 1, true}, {2, 1, true}, {1, 2, true}, {2, 2, true}, {2, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "measure " << c.column << " of staff " << c.staff
+                                        << (c.confirm ? "" : ", cancelled"));
+        answer.confirm = c.confirm;
+        CTextBloc* t = measure_block(c.column, c.staff, 20, 30);
+        t->text.set("Allegro");
+        t->meas = 7;  // where it was made, before measures came before it
+        t->staff = 5;
+        answer.text = "Allegro";
+        double_click(c.column, c.staff, 22, 32);
+        ASSERT_EQ(answer.last_creating, 0) << "the block was opened";
+        EXPECT_EQ(answer.shown_measure, c.column);
+        EXPECT_EQ(answer.shown_staff, c.staff);
+        EXPECT_EQ(t->meas, c.confirm ? c.column : 7) << "kept";
+        EXPECT_EQ(t->staff, c.confirm ? c.staff : 5);
+        answer.last_creating = -1;
+        CMeasure* m = at_measure(c.column, c.staff);  // the next case's block alone there
+        for (short i = m->total(); i >= 1; i--)
+            if (m->get_textbloc_item(i) == t) {
+                m->remove(i);
+                delete t;
+            }
+    }
 }
 
 TEST_F(TextTool, BlocksAreMovedAndResizedAndAFixedOneOnlyResized)
