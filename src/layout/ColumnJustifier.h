@@ -30,6 +30,19 @@ struct GridEvent {
     short rythm = 0, point = 0, dpx = 0, voice = 0, nmask = 0, sid = 0;
 };
 
+// A chord symbol's name standing at a start of its measure (ticks): how far it reaches left and
+// right of its x.
+struct NamedStart {
+    int32_t start;
+    short left, right;
+};
+
+// The room the chord names of a measure ask at one start: before and after its events.
+struct NameRoom {
+    int32_t start;
+    short before, after;
+};
+
 // A clef change of a measure (a clef not at its start).
 struct ClefChange {
     CClef* clef;
@@ -86,6 +99,13 @@ public:
     // last notes end before the bar line: the syllable in grid column u reaches `sung[u]` right
     // of its position `xtab[u]` (0: none there). 0 when none reaches past the last position.
     static short room_for_last_syllables(const GridTable& xtab, const GridTable& sung, short tot_unit);
+    // The least gap between two chord names side by side.
+    static constexpr short CHORD_NAME_GAP = 4;
+    // The room the chord names standing on a measure's notes and rests ask so that each stands
+    // `gap` clear of the next: after each name but the last its right reach and the gap, before
+    // each but the first its left reach; names at one start count as their widest. A lone name
+    // asks nothing. In time order.
+    static std::vector<NameRoom> chord_name_rooms(std::vector<NamedStart> names, short gap);
 
 private:
     // Justification.cpp
@@ -105,6 +125,8 @@ private:
     short column(int32_t start) const;
     std::vector<ClefChange> clef_changes(CMeasure* mes);
     void margins(CMeasure* mes, const std::vector<ClefChange>& clefs);
+    // The chord names of the measure standing on the starts of its notes and rests, measured.
+    std::vector<NamedStart> named_starts(CMeasure* mes) const;
     // Room in one voice's tables for a clef change: after the voice's last event before it, the
     // event's reach, the clef and a gap on each side; before the voice's first event when the
     // clef stands before them all.

@@ -8,6 +8,9 @@
 #include "layout/UtilitairesPartition.h"
 #include "framework/CUserPanel.h"
 #include "framework/VectorDrawing.h"
+#include "score/CChord.h"
+#include "score/CChordLibrary.h"
+#include "score/CChordProgression.h"
 #include "score/MusicGlobals.h"
 #include "framework/Arrays.h"
 #include "framework/Vector.h"
@@ -161,8 +164,56 @@ std::vector<ClefChange> ColumnJustifier::clef_changes(CMeasure* mes)
     return clefs;
 }
 
+std::vector<NameRoom> ColumnJustifier::chord_name_rooms(std::vector<NamedStart> names, short gap)
+{
+    std::sort(names.begin(), names.end(), [](const NamedStart& x, const NamedStart& y) { return x.start < y.start; });
+    std::vector<NamedStart> widest;
+    for (const NamedStart& n : names) {
+        if (!widest.empty() && widest.back().start == n.start) {
+            raise(widest.back().left, n.left);
+            raise(widest.back().right, n.right);
+        } else {
+            widest.push_back(n);
+        }
+    }
+    std::vector<NameRoom> rooms;
+    if (widest.size() < 2) return rooms;
+    for (size_t i = 0; i < widest.size(); i++) {
+        const short before = i > 0 ? std::max<short>(widest[i].left, 0) : 0;
+        const short after = i + 1 < widest.size() ? (short)(std::max<short>(widest[i].right, 0) + gap) : 0;
+        rooms.push_back({widest[i].start, before, after});
+    }
+    return rooms;
+}
+
+std::vector<NamedStart> ColumnJustifier::named_starts(CMeasure* mes) const
+{
+    std::vector<NamedStart> names;
+    CChordProgression* prog = d->sub_doc && d->cur_sub_doc >= 1 ? d->sub_doc[d->cur_sub_doc].chprog : nullptr;
+    if (!prog || !chord_library) return names;
+    for (short i = 1; i <= mes->total(); i++) {
+        CChordUse* u = mes->get_chorduse_item(i);
+        if (!u) continue;
+        bool on_event = false;
+        for (short k = 1; k <= mes->total() && !on_event; k++) {
+            const CNote* n = mes->get_note_item(k);
+            const CRest* r = mes->get_rest_item(k);
+            on_event = (n && n->start == u->offset) || (r && r->start == u->offset);
+        }
+        CChord* chord = on_event ? prog->get_chord(prog->get_chord_index(m, u->offset, 0)) : nullptr;
+        Vect_dessin* drawing = chord ? chord_library->create_chord_symbol(chord) : nullptr;
+        if (!drawing) continue;
+        const short width = (short)(drawing->x2 - drawing->x1);
+        names.push_back({u->offset, drawing->ox, (short)(width - drawing->ox)});
+        delete_vect_dessin(drawing);
+    }
+    return names;
+}
+
 void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clefs)
 {
+    // Chord names side by side over the notes keep apart, as syllables under them do.
+    const std::vector<NameRoom> names = chord_name_rooms(named_starts(mes), CHORD_NAME_GAP);
     short voices = std::min(voice_count(mes), MAX_VOICES);
     for (short v = 1; v <= voices; v++) {
         std::vector<GridEvent> events = voice_events(mes, v);
@@ -181,6 +232,11 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
         for (const GridEvent& e : events) {
             short a = 0, b = 0, syllable = 0;
             event_room(mes, e, &a, &b, &syllable);
+            for (const NameRoom& r : names) {
+                if (r.start != e.start) continue;
+                raise(a, r.after);
+                raise(b, r.before);
+            }
             short k = column(e.start);
             if (k > tot_unit) continue;
             raise(sung[k], syllable);

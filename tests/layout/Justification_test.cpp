@@ -9,7 +9,12 @@
 #include <map>
 #include <string>
 
+#include "DrawingTest.h"
 #include "layout/ColumnJustifier.h"
+#include "score/CChord.h"
+#include "score/CChordLibrary.h"
+#include "score/CChordProgression.h"
+#include "framework/VectorDrawing.h"
 #include "score/MusicClasses.h"
 #include "score/ScoreBuilder.h"
 #include "framework/CUndoManager.h"
@@ -596,5 +601,86 @@ TEST(Justification, AWholeRestAloneStandsWhereItStandsBesideAText)
         EXPECT_EQ(alone->x, beside->x) << row.quarters << " quarters, voice " << row.voice;
         const CMeasure* m = score.measure(1, 2);
         EXPECT_EQ(alone->x, (m->width - m->front) / 2 - 4 + m->front) << row.quarters << " quarters";
+    }
+}
+
+// Chord names over a measure's notes: neighbours ask room so that each stands clear of the next;
+// a lone name, and the outer sides of the first and the last, ask nothing.
+TEST(Justification, ChordNamesSideBySideAskRoomBetweenThem)
+{
+    struct Case {
+        const char* what;
+        std::vector<NamedStart> names;
+        std::vector<NameRoom> rooms;
+    } cases[] = {
+        {"none", {}, {}},
+        {"a lone name", {{240, 12, 14}}, {}},
+        {"two names", {{0, 10, 30}, {240, 8, 9}}, {{0, 0, 34}, {240, 8, 0}}},
+        {"out of order", {{480, 8, 9}, {0, 10, 30}}, {{0, 0, 34}, {480, 8, 0}}},
+        {"three names", {{0, 5, 6}, {240, 7, 20}, {480, 3, 4}}, {{0, 0, 10}, {240, 7, 24}, {480, 3, 0}}},
+        {"two at one start count as the widest", {{0, 5, 6}, {0, 9, 2}, {240, 7, 20}}, {{0, 0, 10}, {240, 7, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<NameRoom> rooms = ColumnJustifier::chord_name_rooms(c.names, 4);
+        ASSERT_EQ(rooms.size(), c.rooms.size());
+        for (size_t i = 0; i < rooms.size(); i++) {
+            EXPECT_EQ(rooms[i].start, c.rooms[i].start) << i;
+            EXPECT_EQ(rooms[i].before, c.rooms[i].before) << i;
+            EXPECT_EQ(rooms[i].after, c.rooms[i].after) << i;
+        }
+    }
+}
+
+class JustifiedChordNames : public DrawingTest {};
+
+// Justified, chord names written over neighbouring notes are drawn side by side, never on each
+// other ("Csus4" then "Am" over two eighths no longer reads "CsusAm"), whatever the values.
+TEST_F(JustifiedChordNames, NamesOverNeighbouringNotesStandApart)
+{
+    ASSERT_NE(chord_library, nullptr);
+    struct Case {
+        const char* what;
+        short rythm;  // of the measure's notes, all alike
+        int count;
+        std::vector<std::pair<int, const char*>> names;  // note index (from 0), chord name
+    } cases[] = {
+        {"two eighths", 4, 8, {{1, "Csus4"}, {2, "Am"}}},
+        {"every eighth", 4, 8, {{0, "Dm7b5"}, {1, "G7/B"}, {2, "EbMaj7"}, {3, "F#m7"}, {4, "C"}, {5, "Bbsus4"}}},
+        {"sixteenths", 5, 16, {{4, "Cmaj7"}, {5, "Am7"}, {6, "Dm7"}}},
+        {"quarters", 3, 4, {{0, "F#m7b5"}, {1, "B7sus4"}, {2, "Emaj7"}, {3, "C#m7"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JustifiedScore score(1, 1);
+        std::vector<CNote*> notes;
+        for (int i = 0; i < c.count; i++) notes.push_back(score.note(1, 1, 14, c.rythm));
+        CChordProgression* prog = score.d->sub_doc[score.d->cur_sub_doc].chprog;
+        std::vector<CChordUse*> uses;
+        for (const auto& [index, name] : c.names) {
+            CChord chord;
+            std::string text = name;
+            ASSERT_TRUE(chord.set_chord_name(&text[0])) << name;
+            const short offset = (short)notes[(size_t)index]->start;
+            prog->set_chord(1, offset, &chord);
+            CChordUse* use = new CChordUse;
+            use->offset = offset;
+            use->y = -12;
+            score.measure(1, 1)->add(use);
+            uses.push_back(use);
+        }
+        justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
+        short right_before = -32000;
+        for (size_t i = 0; i < uses.size(); i++) {
+            CChord* chord = prog->get_chord(prog->get_chord_index(1, uses[i]->offset, 0));
+            ASSERT_NE(chord, nullptr);
+            Vect_dessin* drawing = chord_library->create_chord_symbol(chord);
+            ASSERT_NE(drawing, nullptr);
+            const short left = (short)(uses[i]->x - drawing->ox);
+            EXPECT_GE(left, right_before + ColumnJustifier::CHORD_NAME_GAP)
+                << c.names[i].second << " stands on the name before it";
+            right_before = (short)(left + drawing->x2 - drawing->x1);
+            delete_vect_dessin(drawing);
+        }
     }
 }
