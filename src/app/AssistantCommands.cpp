@@ -475,6 +475,17 @@ short assistant_open()
     return compo_active ? 1 : 0;
 }
 
+namespace {
+
+// The open assistant writing into the score ("Vers la partition") holds the step cursor: its
+// piano writes there whatever tool is taken.
+bool step_cursor_of_assistant()
+{
+    return compo_active && composer && composer->destination() == CComposer::kToScore;
+}
+
+}  // namespace
+
 void start_rhythm_dictation(bool metronome, short min_quantification)
 {
     if (!doc || !mpr) return;
@@ -549,6 +560,7 @@ void install_assistant_hooks()
     key_equivalent_hooks.note_off = assistant_scale_note_off;
     parameter_hooks.style_delays_changed = recompute_style_delays;
     text_tool_hooks.assistant_open = assistant_open;
+    palette_window_hooks.step_cursor_kept = step_cursor_of_assistant;
     text_tool_hooks.rearrange = recalculer_la_partition;
     text_tool_hooks.chord_block_erased = chord_block_erased_in_view;
     selection_tool_hooks.erase_block = erase_block_in_view;

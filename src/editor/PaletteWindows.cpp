@@ -444,6 +444,8 @@ short click(CToolsManager* m, Palette_outil* p, CWindow* window, Event* e)
     });
     if (on_cell) {
         if (e->flags & EvfDouble) return 1;
+        if (tool_leaves_editing(t))
+            m->quitter_edition(!palette_window_hooks.step_cursor_kept || !palette_window_hooks.step_cursor_kept());
         if (m->choisir_outil(t)) return 1;
     }
     const short before = m->tool;

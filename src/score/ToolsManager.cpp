@@ -510,6 +510,23 @@ void CToolsManager::redraw_scores_for_selection(short before)
     if (selection_display_changes(before, tool)) call(palette_window_hooks.dirty_all_scores);
 }
 
+bool tool_leaves_editing(short t)
+{
+    return t == tool::Pointer || t == tool::TouchPlay;
+}
+
+void CToolsManager::quitter_edition(bool step_cursor_too)
+{
+    if (erase_tool) {
+        erase_tool = 0;
+        inverser_tool(tool::EraseToggle);
+    }
+    if (step_cursor_too && doc && doc->curseur) {
+        doc->curseur = 0;
+        inverser_tool(tool::StepCursor);
+    }
+}
+
 short CToolsManager::choisir_outil(short t)
 {
     switch (t) {
@@ -600,14 +617,7 @@ short CToolsManager::get_tool_raccourci(short key)
             inverser_tool(tool::EraseToggle);
             break;
         case tool::Pointer:
-            if (erase_tool) {
-                erase_tool = 0;
-                inverser_tool(tool::EraseToggle);
-            }
-            if (doc && doc->curseur) {
-                doc->curseur = 0;
-                inverser_tool(tool::StepCursor);
-            }
+            quitter_edition();
             if (tool == tool::Selection) call(palette_window_hooks.empty_all_score_selections);
             if (tool != tool::Pointer) {
                 const short before = tool;

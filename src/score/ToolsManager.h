@@ -88,6 +88,9 @@ struct PaletteWindowHooks {
     void (*dirty_all_scores)();  // redraws the scores (marks shown)
     void (*empty_all_score_selections)();
     void (*cleanup_all_doc_curseur)();
+    // Whether the step cursor belongs to what keeps it on (the composition assistant writing
+    // into the score): a click on a playing tool's cell then leaves it on.
+    bool (*step_cursor_kept)();
 };
 extern PaletteWindowHooks palette_window_hooks;
 
@@ -138,6 +141,10 @@ public:
     void redraw_scores_for_selection(short before);
     // Flips the highlight of every cell of that tool in the open palette windows.
     void inverser_tool(short id);
+    // Ends the erase mode and (unless `step_cursor_too` is false) the step cursor, flipping their
+    // cells: what the pointer's key does besides choosing it, and what a click on a cell of a
+    // tool that plays the score does.
+    void quitter_edition(bool step_cursor_too = true);
     // The selection rules of a click on a palette cell of tool t (erase, redraw, step cursor,
     // marks, and the ordinary tools); 0 when the click is not taken (the step cursor tool with
     // no document open).
@@ -214,6 +221,10 @@ extern CToolsManager* pal;
 // Whether the score views show the block of measures differently with tool `after` than with
 // tool `before`: they show it only while the selection tool is current.
 bool selection_display_changes(short before, short after);
+// Whether choosing tool t plays the score rather than edits it (the pointer, touch play): a
+// click on its cell then ends the erase mode and the step cursor, as the pointer's key does, so
+// that the next press on a measure plays it.
+bool tool_leaves_editing(short t);
 
 // Whether pruning keeps a definition: one that links to another or is linked to, one a palette
 // tool shows, or one of the program's own symbols (a score may hold it after its tool is gone).

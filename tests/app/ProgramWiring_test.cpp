@@ -215,6 +215,7 @@ std::vector<WiringField> fields()
         FIELD(palette_window_hooks, dirty_all_scores, Wired),
         FIELD(palette_window_hooks, empty_all_score_selections, Waiting),
         FIELD(palette_window_hooks, cleanup_all_doc_curseur, Waiting),
+        FIELD(palette_window_hooks, step_cursor_kept, Wired),
         FIELD(chord_services, choose_chord, Wired),
         FIELD(chord_services, modify_analyse, Wired),
         FIELD(chord_services, denombrer, Wired),

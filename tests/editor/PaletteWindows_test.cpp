@@ -119,6 +119,41 @@ TEST_F(PaletteWindows, TheGridFillsColumnsAndAClickChoosesATool)
     EXPECT_EQ(send(EvDragStart, 5, 5, 0), 1);
 }
 
+// A click on the cell of a tool that plays the score (the pointer, touch play) ends the step
+// cursor and the erase mode as the pointer's key does, so that the next press on a measure plays
+// it; the cells of the editing tools leave both as they were. A step cursor that the program
+// holds (the assistant writing into the score) stays on.
+TEST_F(PaletteWindows, ACellOfAPlayingToolEndsTheStepCursorAndTheEraseMode)
+{
+    Document* d = make_score(1, 2);
+    m->find_palette(5)->outil[9]->id = tool::TouchPlay;  // cell 9: column 3, row 3
+    struct Case {
+        const char* what;
+        short before;  // the current tool
+        short erase, curseur;  // the modes on before the click
+        short x, y;  // the cell clicked
+        short tool, erase_after, curseur_after;
+        bool held = false;  // the step cursor held by what keeps it on (the assistant)
+    } cases[] = {
+        {"the pointer's cell, from a note", tool::Quarter, 1, 1, 26, 5, tool::Pointer, 0, 0},
+        {"the pointer's cell, the pointer already current", tool::Pointer, 0, 1, 26, 5, tool::Pointer, 0, 0},
+        {"the touch-play cell", tool::Pointer, 1, 1, 47, 47, tool::TouchPlay, 0, 0},
+        {"a note's cell keeps the step cursor", tool::Pointer, 1, 1, 5, 5, tool::Quarter, 1, 1},
+        {"the pointer's cell with both off", tool::Quarter, 0, 0, 26, 5, tool::Pointer, 0, 0},
+        {"the pointer's cell, the cursor held by the program", tool::Quarter, 1, 1, 26, 5, tool::Pointer, 0, 1, true},
+    };
+    const auto saved_kept = palette_window_hooks.step_cursor_kept;
+    for (const Case& c : cases) {
+        palette_window_hooks.step_cursor_kept = c.held ? +[] { return true; } : nullptr;
+        m->tool = c.before, m->erase_tool = c.erase, d->curseur = c.curseur;
+        EXPECT_EQ(send(EvPress, c.x, c.y, EvfLeft), 1) << c.what;
+        EXPECT_EQ(m->tool, c.tool) << c.what;
+        EXPECT_EQ(m->erase_tool, c.erase_after) << c.what;
+        EXPECT_EQ(d->curseur, c.curseur_after) << c.what;
+    }
+    palette_window_hooks.step_cursor_kept = saved_kept;
+}
+
 TEST_F(PaletteWindows, PlacesAreSavedOnCloseAndReadOnOpening)
 {
     window->set_position(140, 120);

@@ -663,4 +663,38 @@ TEST_F(NoteEntryOnX, WhatIsAskedForWhileAnEditedNoteSoundsOpensOverTheWholeScore
     end_program(pid, kOutput + "/quick_hand_stderr.txt");
 }
 
+// The step cursor is put away by a click on the cell of a tool that plays the score, as the
+// pointer's key "a" puts it away: the pointer's cell and the touch-play cell of "Outils".
+TEST_F(NoteEntryOnX, ThePointerAndTouchPlayCellsPutTheStepCursorAway)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
+    ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
+    ASSERT_TRUE(empty_staff_shown(kOutput + "/playing_cells_before.png", kPaletteLeft - 10))
+        << "an empty staff with its measures";
+    const int caption = palette_caption(kPaletteLeft, kToolsTop);
+    ASSERT_GE(caption, 0) << "the palettes are shown";
+    struct Case {
+        const char* cell;
+        int column, row;
+    } cases[] = {
+        {"the pointer", 0, 0},
+        {"touch play", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const auto [x, y] = palette_cell_middle(kPaletteLeft, kToolsTop, caption, c.column, c.row);
+        ASSERT_TRUE(step_cursor_turns(kPaletteLeft, kToolsTop, true, [&] { key("p"); })) << "the step cursor comes";
+        EXPECT_TRUE(step_cursor_turns(kPaletteLeft, kToolsTop, false, [&] { click(x, y); }))
+            << "the step cursor goes with the click on the cell";
+        if (HasFailure()) {
+            shot("playing_cells_" + std::to_string(&c - cases) + ".png");
+            key("p");
+        }
+    }
+    end_program(pid, kOutput + "/playing_cells_stderr.txt");
+}
+
 }  // namespace note_entry_on_x
