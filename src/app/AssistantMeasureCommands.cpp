@@ -103,7 +103,7 @@ bool ask_numbers(short number, const std::vector<short>& fields, const std::vect
 {
     CDialog* d = new CDialog("MISC", "Brindlecot.res", number, default_dialog_handler, 0);
     for (size_t i = 0; i < fields.size(); i++)
-        if (CTextedit* t = d->te(fields[i])) t->set_text(std::to_string(start[i]).c_str());
+        if (CTextedit* t = d->te(fields[i])) t->set_integer(start[i]);
     bool ok = false;
     Event ev;
     while (d->run_modal(&ev)) {
@@ -113,10 +113,8 @@ bool ask_numbers(short number, const std::vector<short>& fields, const std::vect
     }
     out->clear();
     for (short f : fields) {
-        CString s;
         CTextedit* t = d->te(f);
-        if (t) t->get_text(&s);
-        out->push_back(s.get() ? (short)std::atoi(s.get()) : 0);
+        out->push_back(t ? t->get_integer() : (short)0);
     }
     delete d;
     return ok;

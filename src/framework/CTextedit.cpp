@@ -1,16 +1,20 @@
 #include "framework/CTextedit.h"
 
 #include "framework/NativeControl.h"
+#include "platform/TypedNumber.h"
 
 #include <cstdio>
 #include <cstdint>
 #include <climits>
-#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 using namespace platform;
+
+namespace {
+constexpr NumberRange kLongRange{INT32_MIN, INT32_MAX};
+}
 
 CTextedit::CTextedit(CPanel* parent_panel, short id, short multi, short wrap, short upper)
     : CPanel(parent_panel), mul(multi), wrap_text(wrap)
@@ -48,12 +52,14 @@ void CTextedit::set_integer(short v)
     char text[16];
     std::snprintf(text, sizeof text, "%hd", v);
     set_text(text);
+    refuse_numbers_past_short();
 }
 
 short CTextedit::get_integer()
 {
-    const int32_t v = get_long();
-    return static_cast<short>(std::clamp<int32_t>(v, -32768, 32767));
+    CString text;
+    get_text(&text);
+    return typed_short(text.get()).value_or(0);
 }
 
 void CTextedit::set_long(int32_t v)
@@ -61,6 +67,7 @@ void CTextedit::set_long(int32_t v)
     char text[16];
     std::snprintf(text, sizeof text, "%d", v);
     set_text(text);
+    if (EditControl* c = edit_control(this)) c->set_number_range(kLongRange);
 }
 
 int32_t CTextedit::get_long()
@@ -68,8 +75,7 @@ int32_t CTextedit::get_long()
     // The number the text starts with (0 when none), held to 32 bits.
     CString text;
     get_text(&text);
-    const long long v = std::strtoll(text.get(), nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(typed_number(text.get(), kLongRange).value_or(0));
 }
 
 void CTextedit::select_all()
@@ -92,6 +98,11 @@ void CTextedit::set_read_only(short on)
 {
     read_only = on;
     if (EditControl* c = edit_control(this)) c->set_read_only(on != 0);
+}
+
+void CTextedit::refuse_numbers_past_short()
+{
+    if (EditControl* c = edit_control(this)) c->set_number_range(kShortRange);
 }
 
 void CTextedit::set_string_ptr(char* buffer, short size)

@@ -12,12 +12,14 @@
 #include "framework/ControlHandlers.h"
 #include "framework/DefaultHandlers.h"
 #include "framework/Startup.h"
+#include "platform/TypedNumber.h"
 #include "platform/WindowManager.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,17 +107,16 @@ constexpr HelpTopic kHelpTopics[] = {
     {147, 610, 1}, {148, 620, 1}, {155, 250, 2}, {156, 220, 3}, {160, 630, 6}, {162, 600, 2},
 };
 
-// Writes a bound numeric field back into its variable: empty text 0, a number its value,
-// anything else leaves the variable alone.
+// Writes a bound numeric field back into its variable: empty text 0, a number its value (held
+// to the variable's range), anything else leaves the variable alone.
 void write_back(Tab_str_16& e)
 {
     if (e.te) e.te->copy_to_buffer();
     if (!e.p || !e.pi) return;
-    short v;
     if (!e.p[0])
         *e.pi = 0;
-    else if (std::sscanf(e.p, "%hd", &v) == 1)
-        *e.pi = v;
+    else if (const std::optional<short> v = platform::typed_short(e.p))
+        *e.pi = *v;
 }
 
 void add_strings(CListBase* list, short count, short number)
@@ -389,6 +390,7 @@ void bind_number(ItemBuild& i, CTextedit* t, short max, std::string& text)
     // The buffer holds 15 characters and its terminator.
     if (max <= 0 || max >= kNumberBuffer) t->set_max_char(kNumberBuffer - 1);
     t->set_string_ptr(e.p, kNumberBuffer);
+    t->refuse_numbers_past_short();
     text = e.p;
 }
 

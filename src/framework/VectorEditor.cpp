@@ -16,12 +16,14 @@
 #include "framework/Startup.h"
 #include "framework/UserInput.h"
 #include "framework/VectorDrawing.h"
+#include "platform/TypedNumber.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -365,8 +367,7 @@ short strip_command(CUserPanel* up, Vect_dessin* d, short t)
         invert_cell(up, t);
         std::string text = std::to_string(cur_w);
         if (text_dialog(8, &text)) {
-            short w;
-            if (std::sscanf(text.c_str(), "%hd", &w) == 1) cur_w = w;
+            if (const std::optional<short> w = platform::typed_short(text)) cur_w = *w;
             if (cur_sel && d->v[cur_sel] && vect_kind(d->v[cur_sel]) != VECT_TEXTE) {
                 set_width(d->v[cur_sel], cur_w);
                 repaint(up, 1);

@@ -17,10 +17,12 @@
 #include "platform/Geometry.h"
 #include "platform/Message.h"
 #include "platform/Surface.h"
+#include "platform/TypedNumber.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,11 +228,18 @@ private:
 // sounds the bell.
 bool edit_refuses_character(int32_t character, int32_t kept, int32_t limit);
 
+// Whether a field bound to numbers of `range` refuses the character whose typing would leave
+// it holding `text`: when the number it starts with would pass the range.
+bool edit_refuses_number(const std::string& text, const std::optional<NumberRange>& range);
+
 class EditControl : public Control {
 public:
     EditControl(WindowId window, uint32_t flags) : Control(ControlKind::Edit, window, flags) {}
     void set_text(const std::string& text) override;  // notifies, caret at the end
     void set_limit(int32_t n) { limit_ = n; }  // 0: no limit
+    // A field bound to a number of `range`: typing that would take the number past it is
+    // refused with the bell.
+    void set_number_range(NumberRange range) { number_range_ = range; }
     int32_t limit() const { return limit_; }
     void set_read_only(bool on)
     {
@@ -262,6 +271,7 @@ private:
     // The line that holds the caret position `at`.
     static int32_t line_of(const std::vector<Line>& lines, int32_t at);
     int32_t limit_ = 0;
+    std::optional<NumberRange> number_range_;  // none: any text
     bool read_only_ = false;
     int32_t anchor_ = 0, caret_ = 0;
     bool selecting_ = false;

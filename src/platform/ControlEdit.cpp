@@ -19,6 +19,11 @@ bool edit_refuses_character(int32_t character, int32_t kept, int32_t limit)
     return character >= 32 && character != 127 && limit > 0 && kept >= limit;
 }
 
+bool edit_refuses_number(const std::string& text, const std::optional<NumberRange>& range)
+{
+    return range && number_passes_range(text, *range);
+}
+
 void EditControl::set_text(const std::string& text)
 {
     text_ = text;  // the limit is on typing only
@@ -161,6 +166,12 @@ void EditControl::type(int32_t c)
     if (flags_ & CtlUpperCase) c = std::toupper((unsigned char)c);
     // The accented small letters of Windows-1252 have their capitals 32 lower.
     if ((flags_ & CtlUpperCase) && c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;
+    std::string after = text_;
+    after.replace(selection_start(), selection_end() - selection_start(), 1, (char)c);
+    if (edit_refuses_number(after, number_range_)) {
+        wm().backend().bell();
+        return;
+    }
     replace_selection(std::string(1, (char)c));
 }
 

@@ -16,6 +16,7 @@
 #include "framework/MessageBoxes.h"
 #include "framework/WindowLookup.h"
 #include "platform/Control.h"
+#include "platform/HeadlessBackend.h"
 #include "platform/WindowManager.h"
 
 #include <cstring>
@@ -312,6 +313,49 @@ TEST_F(Dialogs, NumbersInTextFields)
     EXPECT_EQ(t->get_integer(), 32767) << "held to 16 bits";
     t->set_text("-99999999999");
     EXPECT_EQ(t->get_long(), INT32_MIN) << "held to 32 bits";
+}
+
+TEST_F(Dialogs, AFieldShowingANumberRefusesADigitPastItsRange)
+{
+    // A field the program filled with set_integer takes 16-bit numbers, with set_long 32-bit
+    // ones: the digit that would pass them is refused with the bell, never read as another number.
+    struct Case {
+        bool long_number;
+        const char* typed;
+        const char* shown;
+        int32_t read;
+        int bells;
+    };
+    const Case cases[] = {
+        {false, "70000", "7000", 7000, 1},
+        {false, "99999", "9999", 9999, 1},
+        {false, "-40000", "-4000", -4000, 1},
+        {false, "32767", "32767", 32767, 0},
+        {false, "327689", "3276", 3276, 2},
+        {false, "12x", "12x", 12, 0},
+        {true, "99999999999", "999999999", 999999999, 2},
+        {true, "2147483647", "2147483647", INT32_MAX, 0},
+    };
+    CTextedit* t = d->te(7);
+    auto& backend = static_cast<HeadlessBackend&>(wm->backend());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.long_number)
+            t->set_long(0);
+        else
+            t->set_integer(0);
+        wm->set_focus(t->hwnd);
+        t->select_all();
+        work();
+        const int before = backend.bells();
+        wm->inject_text(c.typed);
+        work();
+        EXPECT_EQ(backend.bells() - before, c.bells);
+        CString text;
+        t->get_text(&text);
+        EXPECT_STREQ(text.get(), c.shown);
+        EXPECT_EQ(c.long_number ? t->get_long() : (int32_t)t->get_integer(), c.read);
+    }
 }
 
 TEST_F(Dialogs, ReturnAndEscapeEndTheDialogWithTheirButtons)

@@ -15,6 +15,7 @@
 #include "framework/CTextedit.h"
 #include "framework/Dial_res.h"
 #include "framework/WindowLookup.h"
+#include "platform/HeadlessBackend.h"
 #include "platform/WindowManager.h"
 
 using namespace platform;
@@ -65,6 +66,52 @@ protected:
     short ok = 0, cancel = 0, chords = 1, mode = 2, copies = -12, h_slider = 30, v_slider = 7, h_scroll = 20,
           v_scroll = 3, instrument = 2;
 };
+
+TEST_F(ResourceDialogs, ABoundNumberNeverReadsAsAnotherNumber)
+{
+    // Typed: a digit that would take the number past what the variable holds is refused with the
+    // bell. Shown by the program (a text no key could make): held to the variable's range.
+    struct Case {
+        const char* typed;
+        const char* set;  // set as the field's text instead of typing, when not null
+        const char* shown;
+        short copies;
+        int bells;
+    };
+    const Case cases[] = {
+        {"70000", nullptr, "7000", 7000, 1},      {"99999", nullptr, "9999", 9999, 1},
+        {"32767", nullptr, "32767", 32767, 0},    {"32768", nullptr, "3276", 3276, 1},
+        {"-32768", nullptr, "-32768", -32768, 0}, {"-99999", nullptr, "-9999", -9999, 1},
+        {"123456", nullptr, "12345", 12345, 1},   {"12a", nullptr, "12a", 12, 0},
+        {"", "70000", "70000", 32767, 0},         {"", "-4000000000", "-4000000000", -32768, 0},
+    };
+    ASSERT_TRUE(open());
+    work();
+    CDialog* d = dialog();
+    CTextedit* field = d->te(10);
+    ASSERT_NE(field, nullptr);
+    auto& backend = static_cast<HeadlessBackend&>(wm->backend());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "typed \"" << c.typed << "\", set " << (c.set ? c.set : "-"));
+        copies = 0;
+        if (c.set) {
+            field->set_text(c.set);
+        } else {
+            wm->set_focus(field->hwnd);
+            field->select_all();
+            const int before = backend.bells();
+            wm->inject_text(c.typed);
+            work();
+            EXPECT_EQ(backend.bells() - before, c.bells);
+        }
+        work();
+        CString text;
+        field->get_text(&text);
+        EXPECT_STREQ(text.get(), c.shown);
+        gdr->update_var();
+        EXPECT_EQ(copies, c.copies);
+    }
+}
 
 TEST_F(ResourceDialogs, EveryKindOfControlOpensWhereTheRecordPutsIt)
 {
