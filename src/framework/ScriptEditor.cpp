@@ -6,10 +6,13 @@
 #include "framework/CScript.h"
 #include "framework/CTextedit.h"
 #include "framework/ControlHandlers.h"
+#include "platform/TypedNumber.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -112,10 +115,10 @@ void params_event(const char* text, ScriptEvent* ev)
     }
     const char* p = text;
     for (short i = 1; i <= script_param_count(ev->type); i++) {
-        char* end = nullptr;
-        const long v = strtol(p, &end, 10);
-        if (end == p) break;
-        ev->param[i] = (int32_t)v;
+        const char* end = p;
+        const std::optional<int64_t> v = platform::number_at(p, {INT32_MIN, INT32_MAX}, &end);
+        if (!v) break;
+        ev->param[i] = static_cast<int32_t>(*v);
         p = end;
         if (*p == ',') p++;
     }

@@ -5,21 +5,25 @@
 
 namespace platform {
 
+std::optional<int64_t> number_at(const char* text, NumberRange range, const char** end)
+{
+    char* stop = nullptr;
+    // strtoll holds a number past 64 bits to its nearest end.
+    const long long v = std::strtoll(text, &stop, 10);
+    *end = stop;
+    if (stop == text) return std::nullopt;
+    return std::clamp(static_cast<int64_t>(v), range.low, range.high);
+}
+
 std::optional<int64_t> leading_number(const std::string& text)
 {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    // strtoll holds a number past 64 bits to its nearest end.
-    const long long v = std::strtoll(start, &end, 10);
-    if (end == start) return std::nullopt;
-    return static_cast<int64_t>(v);
+    return typed_number(text, {INT64_MIN, INT64_MAX});
 }
 
 std::optional<int64_t> typed_number(const std::string& text, NumberRange range)
 {
-    const std::optional<int64_t> v = leading_number(text);
-    if (!v) return std::nullopt;
-    return std::clamp(*v, range.low, range.high);
+    const char* end = nullptr;
+    return number_at(text.c_str(), range, &end);
 }
 
 std::optional<short> typed_short(const std::string& text)

@@ -18,6 +18,9 @@ constexpr NumberRange kShortRange{-32768, 32767};
 // The number the text starts with, held to 64 bits; none when the text does not start with one.
 std::optional<int64_t> leading_number(const std::string& text);
 
+// The number `text` starts with, held to `range`, and `*end` past it (at `text` when none).
+std::optional<int64_t> number_at(const char* text, NumberRange range, const char** end);
+
 // The number the text starts with, held to `range`; none when the text does not start with one.
 std::optional<int64_t> typed_number(const std::string& text, NumberRange range);
 

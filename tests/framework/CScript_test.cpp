@@ -919,6 +919,19 @@ TEST(ScriptEditorTexts, ListLinesAndParameterTexts)
     ScriptEvent mdl = event_of(5, {3, 1, 10, 20, 1});
     params_event("10,20", &mdl);
     EXPECT_EQ(std::vector<int32_t>(mdl.param + 1, mdl.param + 6), (std::vector<int32_t>{10, 20, 0, 0, 0}));
+    // A number past 32 bits is held to them, never read as another one.
+    const struct {
+        const char* text;
+        std::vector<int32_t> read;
+    } wide[] = {
+        {"4294967297,-4294967297", {INT32_MAX, INT32_MIN, 0, 0, 0}},
+        {"99999999999,2147483647", {INT32_MAX, INT32_MAX, 0, 0, 0}},
+        {"99999999999999999999999,7", {INT32_MAX, 7, 0, 0, 0}},
+    };
+    for (const auto& c : wide) {
+        params_event(c.text, &mdl);
+        EXPECT_EQ(std::vector<int32_t>(mdl.param + 1, mdl.param + 6), c.read) << c.text;
+    }
 }
 
 TEST(ScriptEditorTexts, LongerAndShorterDelays)
