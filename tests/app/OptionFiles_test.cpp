@@ -13,6 +13,7 @@
 #include "midi/PlayRecordManager.h"
 #include "score/CNote.h"
 #include "score/ToolsManager.h"
+#include "support/FileSizeLimit.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -358,24 +359,17 @@ TEST_F(OptionFiles, AFullSettingsFolderLeavesEverySettingsFileWhole)
         ASSERT_FALSE(before.back().empty()) << f;
     }
     metro_velo = 55;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit none{0, 0};
-        ::setrlimit(RLIMIT_FSIZE, &none);
+    const std::optional<bool> parameters_unwritten = within_file_size(0, [] {
         keep_parameter(1, 2);
         write_options();
         ecrire_position_palette(3, 30, 40, 130, 240);
         ecrire_palettes();
         const short parameters = write_parameters();
         std::make_unique<CPlayRecordManager>().reset();
-        ::_exit(parameters == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the parameters say they were not written";
+        return parameters == 0;
+    });
+    ASSERT_TRUE(parameters_unwritten.has_value());
+    EXPECT_TRUE(*parameters_unwritten) << "the parameters say they were not written";
     for (size_t k = 0; k < files.size(); k++) {
         EXPECT_EQ(bytes(files[k]), before[k]) << files[k];
         EXPECT_FALSE(std::filesystem::exists(files[k] + ".tmp")) << files[k];
@@ -409,18 +403,10 @@ TEST_F(OptionFiles, TheLastPlacesAndTheRecoveryNoteAreWrittenWholeOrNotAtAll)
         const std::string file = program + "/misc/" + c.file;
         c.write_first();
         ASSERT_EQ(bytes(file), c.first);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit none{0, 0};
-            ::setrlimit(RLIMIT_FSIZE, &none);
-            c.write_second();
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_TRUE(within_file_size(0, [&] {
+                        c.write_second();
+                        return true;
+                    }).has_value());
         EXPECT_EQ(bytes(file), c.first) << "a full folder";
         EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
         c.write_second();

@@ -24,6 +24,7 @@
 #include "framework/UserFiles.h"
 #include "support/AnsweredBoxes.h"
 #include "support/DialogScript.h"
+#include "support/FileSizeLimit.h"
 
 using namespace audio_settings;
 
@@ -369,21 +370,12 @@ TEST(AudioSettingsFile, TheSettingsAreWrittenWholeOrNotAtAll)
         std::ofstream(target, std::ios::binary) << before;
         if (c.linked) std::filesystem::create_symlink(elsewhere, file);
         std::filesystem::permissions(target, static_cast<std::filesystem::perms>(c.mode));
-        // In a child process of its own, so that the size limit binds it alone.
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{c.room, c.room};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::optional<bool> written = within_file_size(c.room, [&] {
             use_user_folder(folder);
-            const bool saved = CAudioManager().save();
-            ::_exit(saved ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status) == 0, c.written);
+            return CAudioManager().save();
+        });
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(*written, c.written);
         EXPECT_EQ(file_text(target), c.written ? defaults : before);
         EXPECT_EQ(std::filesystem::is_symlink(file), c.linked);
         EXPECT_FALSE(std::filesystem::exists(target + ".tmp"));

@@ -18,6 +18,7 @@
 #include "chords/ExportedTheme.h"
 #include "framework/UserFiles.h"
 #include "platform/TempFolder.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -49,20 +50,12 @@ TEST(ThemeWindowPlace, ThePlaceIsKeptWholeOrNotAtAll)
         std::ofstream(target) << "120 400";
         if (c.linked) std::filesystem::create_symlink(elsewhere, file);
         std::filesystem::permissions(target, c.mode);
-        // In a child process of its own, so that the size limit binds it alone.
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{c.room, c.room};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::optional<bool> kept = within_file_size(c.room, [&] {
             use_user_folder(folder.path());
-            ::_exit(keep_theme_window_place(1210, -35) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status) == 0, c.kept);
+            return keep_theme_window_place(1210, -35);
+        });
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(*kept, c.kept);
         std::ifstream in(target);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.kept ? "1210 -35" : "120 400");
         EXPECT_EQ(std::filesystem::is_symlink(file), c.linked);

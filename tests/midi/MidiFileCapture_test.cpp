@@ -17,6 +17,7 @@
 #include "platform/DesktopDefaults.h"
 #include "platform/TempFolder.h"
 #include "framework/ProgramFiles.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -227,16 +228,12 @@ TEST_F(MidiFileCapture, ADefaultChangedDuringTheRunIsKept)
 TEST_F(MidiFileCapture, SettingsThatCannotBeSavedAreNotTakenOver)
 {
     const auto without_room = [] {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit none{0, 0};
-            ::setrlimit(RLIMIT_FSIZE, &none);
-            start_midifile_capture();
-            ::_exit(0);
-        }
-        int status = 0;
-        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+        return within_file_size(0,
+                                [] {
+                                    start_midifile_capture();
+                                    return true;
+                                })
+            .has_value();
     };
     const struct {
         const char* what;

@@ -6,6 +6,7 @@
 #include "score/Document.h"
 #include "score/Synthe.h"
 #include "support/TextDamage.h"
+#include "support/FileSizeLimit.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -259,19 +260,9 @@ TEST_F(Prefs, TheSettingsFileIsWrittenWholeOrLeftAsItWas)
         }
         make_midi();
         midi->midi_prefs.port[1] = 3;
-        // In a child process of its own, so that the size limit binds it alone.
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{c.room, c.room};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::_exit(midi->write_prefs() ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status) == 0, c.written);
+        const std::optional<bool> written = within_file_size(c.room, [&] { return midi->write_prefs(); });
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(*written, c.written);
         EXPECT_EQ(read_file(file), c.written ? after : before);
         EXPECT_EQ(std::filesystem::is_symlink(prefs_path()), c.linked);
         EXPECT_FALSE(std::filesystem::exists(prefs_path() + ".tmp"));

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "TempFolder.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -216,23 +217,14 @@ TEST(FileSystem, AFileIsReplacedWholeOrNotAtAll)
         TempFolder folder;
         const std::string path = folder / "Options.txt";
         write(path, old_text);
-        // In a child process of its own, so that the size limit binds it alone.
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{c.room, c.room};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            const bool ok = write_file_whole(path, [&](FILE* f) {
+        const std::optional<bool> replaced = within_file_size(c.room, [&] {
+            return write_file_whole(path, [&](FILE* f) {
                 std::fputs(std::string(4000, 'n').c_str(), f);
                 return c.writer_succeeds;
             });
-            ::_exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status) == 0, c.replaced);
+        });
+        ASSERT_TRUE(replaced.has_value());
+        EXPECT_EQ(*replaced, c.replaced);
         EXPECT_EQ(read_all(open_file(path, "rb")), c.replaced ? std::string(4000, 'n') : old_text);
         EXPECT_FALSE(file_exists(path + ".tmp"));
     }

@@ -5,6 +5,7 @@
 #include "platform/PdfInfo.h"
 #include "platform/Font.h"
 #include "platform/MusicFont.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -238,30 +239,24 @@ std::string bytes_of(const std::string& path)
 // at most (a size limit stands for a full disk); whether the job said it printed.
 bool printed_in_child(const std::string& path, int pages, rlim_t room)
 {
-    const pid_t child = ::fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{room, room};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::unique_ptr<PrintJob> job = PrintJob::start(PageSetup{}, path);
-        bool ok = job != nullptr;
-        for (int page = 1; ok && page <= pages; ++page) {
-            Surface* s = job->begin_page();
-            ok = s != nullptr;
-            if (!ok) break;
-            s->set_pen({0, 12, platform::Pen::Style::solid});
-            for (int line = 0; line < 200; ++line) {
-                s->move_to(100 + line * 20, 100 + (line * 37 + page * 11) % 6000);
-                s->line_to(4800 - line * 20, 7000 - line * 13);
-            }
-            ok = job->end_page();
-        }
-        ok = ok && job->finish();
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return within_file_size(room,
+                            [&] {
+                                std::unique_ptr<PrintJob> job = PrintJob::start(PageSetup{}, path);
+                                bool ok = job != nullptr;
+                                for (int page = 1; ok && page <= pages; ++page) {
+                                    Surface* s = job->begin_page();
+                                    ok = s != nullptr;
+                                    if (!ok) break;
+                                    s->set_pen({0, 12, platform::Pen::Style::solid});
+                                    for (int line = 0; line < 200; ++line) {
+                                        s->move_to(100 + line * 20, 100 + (line * 37 + page * 11) % 6000);
+                                        s->line_to(4800 - line * 20, 7000 - line * 13);
+                                    }
+                                    ok = job->end_page();
+                                }
+                                return ok && job->finish();
+                            })
+        .value_or(false);
 }
 
 }  // namespace

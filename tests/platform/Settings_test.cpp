@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 
 #include "TempFolder.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -165,19 +166,9 @@ TEST(SettingsFiles, AFileThatCannotBeReplacedWholeStaysAsItWas)
             const std::string file = folder / "config/settings.txt";
             std::ofstream(file, std::ios::binary) << "old\n";
             ASSERT_EQ(::chmod(file.c_str(), f.mode), 0);
-            // In a child process of its own, so that the size limit binds it alone.
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{f.room, f.room};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-                ::_exit(w.write(file) ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 1) << "the writer says it failed";
+            const std::optional<bool> written = within_file_size(f.room, [&] { return w.write(file); });
+            ASSERT_TRUE(written.has_value());
+            EXPECT_FALSE(*written) << "the writer says it failed";
             EXPECT_EQ(text_of(file), "old\n");
             struct stat st;
             ASSERT_EQ(::stat(file.c_str(), &st), 0);
