@@ -47,15 +47,20 @@ constexpr short kMeasuresLooked = 8;
 
 class EditorChordBlocks : public ShellFixture {
 protected:
-    // The library's "Au clair de la lune" opened afresh in the score editor.
-    static void open_in_editor()
+    // The library's "Au clair de la lune" opened afresh, in the score editor or the play-along view.
+    static void open_lune(DocumentShown shown)
     {
         if (doc) discard_document();
         // The program names its files in Windows-1252.
         const std::string path =
             std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
-        ASSERT_EQ(load_document(path.c_str(), DocumentShown::Editor), 1);
+        ASSERT_EQ(load_document(path.c_str(), shown), 1);
         ASSERT_NE(view, nullptr);
+    }
+    // The same in the score editor, its band arranged from styles.
+    static void open_in_editor()
+    {
+        ASSERT_NO_FATAL_FAILURE(open_lune(DocumentShown::Editor));
         ASSERT_TRUE(arranged_from_styles(doc)) << "a band arranged from styles";
     }
 
@@ -255,10 +260,7 @@ TEST_F(EditorChordBlocks, AChordChosenOnTheThirdBeatIsPlayedByTheBandFromThatBea
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        if (doc) discard_document();
-        const std::string path =
-            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
-        ASSERT_EQ(load_document(path.c_str(), r.shown), 1);
+        ASSERT_NO_FATAL_FAILURE(open_lune(r.shown));
         if (r.next_without_chord) {
             // Measure 3 without a chord of its own: the chord of the third beat goes on there, and
             // measure 3 takes a label naming it.
@@ -316,11 +318,7 @@ TEST_F(EditorChordBlocks, TheBandPlaysOnWhenTheMeasureChoosingItsStyleIsPastedOv
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        if (doc) discard_document();
-        const std::string path =
-            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
-        ASSERT_EQ(load_document(path.c_str(), r.shown), 1);
-        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_lune(r.shown));
         ASSERT_TRUE(arranged_from_styles(doc));
         ASSERT_FALSE(band_pitch_classes(column_start(2), column_start(kMeasuresLooked + 1)).empty());
         if (r.command == CMD_COLLER_MESURES) {
@@ -374,11 +372,7 @@ TEST_F(EditorChordBlocks, AColumnTransposedWithoutAChordBlockLeavesTheBandOnTheC
     const DocumentShown views[] = {DocumentShown::Editor, DocumentShown::PlayAlong};
     for (const DocumentShown shown : views) {
         SCOPED_TRACE(shown == DocumentShown::Editor ? "in the score editor" : "in the play-along view");
-        if (doc) discard_document();
-        const std::string path =
-            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
-        ASSERT_EQ(load_document(path.c_str(), shown), 1);
-        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_lune(shown));
         erase_chord_block_as_the_text_tool(kMeasure);
         const std::vector<std::string> blocks = chord_blocks();
         ASSERT_EQ(blocks, (std::vector<std::string>{"G", "", "G", "G", "G", "D7", "G", "G"}));
@@ -406,11 +400,7 @@ TEST_F(EditorChordBlocks, TheSelectionToolsErasingLeavesTheBandOnTheChordsShown)
     const DocumentShown views[] = {DocumentShown::Editor, DocumentShown::PlayAlong};
     for (const DocumentShown shown : views) {
         SCOPED_TRACE(shown == DocumentShown::Editor ? "in the score editor" : "in the play-along view");
-        if (doc) discard_document();
-        const std::string path =
-            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
-        ASSERT_EQ(load_document(path.c_str(), shown), 1);
-        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open_lune(shown));
         ASSERT_NE(view->up, nullptr);
         view->selectionner(kMeasure, kMeasure, 1, 1);
         pal->set_tool(tool::Selection, 0);

@@ -61,6 +61,22 @@ protected:
         score->d->modif = 0;
         pal->set_tool(tool::Text, 0);
     }
+    // The texts of the first measure and of the pages taken away.
+    void take_texts_away()
+    {
+        CMeasure* first = at_measure(1, 1);
+        for (short i = first->total(); i >= 1; i--)
+            if (CTextBloc* old = first->get_textbloc_item(i)) {
+                first->remove(i);
+                delete old;
+            }
+        for (short i = 1; i <= score->d->max_ptx; i++)
+            if (score->d->ptx[i] && score->d->ptx[i]->type == tb::PageOnly) {
+                delete score->d->ptx[i];
+                score->d->ptx[i] = nullptr;
+                score->d->tot_ptx--;
+            }
+    }
     void page_view()
     {
         build_pages(score->d, 2, 2);
@@ -282,18 +298,7 @@ TEST_F(TextTool, ABlockMadeOrMovedPastThePagesEdgeComesWholeOntoThePrintedPage)
     page_view();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CMeasure* first = at_measure(1, 1);
-        for (short i = first->total(); i >= 1; i--)
-            if (CTextBloc* old = first->get_textbloc_item(i)) {
-                first->remove(i);
-                delete old;
-            }
-        for (short i = 1; i <= score->d->max_ptx; i++)
-            if (score->d->ptx[i] && score->d->ptx[i]->type == tb::PageOnly) {
-                delete score->d->ptx[i];
-                score->d->ptx[i] = nullptr;
-                score->d->tot_ptx--;
-            }
+        take_texts_away();
         const tb::PageFrame room = tb::printable_part(score->d->sub_doc[score->d->cur_sub_doc]);
         const CMeasure* m = at_measure(1, 1);
         const double to_edge = room.x + room.w - m->x;  // measure units, at the staff's full size
@@ -349,18 +354,7 @@ TEST_F(TextTool, ASpacedTextPressedNearThePagesBottomPrintsItsLastLine)
     page_view();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CMeasure* first = at_measure(1, 1);
-        for (short i = first->total(); i >= 1; i--)
-            if (CTextBloc* old = first->get_textbloc_item(i)) {
-                first->remove(i);
-                delete old;
-            }
-        for (short i = 1; i <= score->d->max_ptx; i++)
-            if (score->d->ptx[i] && score->d->ptx[i]->type == tb::PageOnly) {
-                delete score->d->ptx[i];
-                score->d->ptx[i] = nullptr;
-                score->d->tot_ptx--;
-            }
+        take_texts_away();
         const tb::PageFrame room = tb::printable_part(score->d->sub_doc[score->d->cur_sub_doc]);
         const CMeasure* m = at_measure(1, 1);
         answer.type = c.type;
