@@ -1,6 +1,7 @@
 // The measure block clipboard: copying, pasting and erasing rectangular blocks of measures with
 // the track events of their span and the chords of their columns, and the editor's glue that
 // the selection and library tools call.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -37,6 +38,16 @@ namespace {
 
 constexpr short PROGRESS_FROM = 7;  // blocks of this many measures show a progress box
 constexpr short kPlayedFromNotation = 0x0001;  // `in_roll`: the staff's track is made from its notes
+
+// Whether each of the staves first..last plays its notation, rather than a band's track played as
+// it stands, which the pages leave out.
+std::vector<bool> played_from_notation(short first, short last)
+{
+    std::vector<bool> from_notation;
+    for (short p = first; p <= last; p++)
+        from_notation.push_back(!doc->ins || p > doc->tot_ins || (doc->ins[p].in_roll & kPlayedFromNotation) != 0);
+    return from_notation;
+}
 
 CMeasure* at(short column, short staff)
 {
@@ -262,6 +273,11 @@ void View::coller(CUndoManager* undo, short last_staff)
     // The last staff the block's rows are written on; every staff's measures take the column's
     // width all the same.
     const short rows_end = last_staff >= 1 && last_staff < staves ? last_staff : staves;
+    // The band's staves that a block of the music shown lands on keep playing what they played,
+    // whether they lie between the staves written or after them.
+    const std::vector<bool> written =
+        staves_pasted(played_from_notation(sel_first_p, std::min<short>((short)(sel_first_p + h - 1), rows_end)));
+    const auto writes = [&](short p) { return p <= rows_end && written[(size_t)(p - sel_first_p)]; };
     if (undo)
         for (short c = 1; c <= w && sel_first_m + c - 1 <= columns; c++)
             for (short p = 1; p <= staves; p++)
@@ -289,7 +305,7 @@ void View::coller(CUndoManager* undo, short last_staff)
     // what plays is what the score shows.
     for (short r = 1; r <= h; r++) {
         const short p = (short)(sel_first_p + r - 1);
-        if (p > rows_end || p > doc->tot_piste || !doc->piste[p]) continue;
+        if (!writes(p) || p > doc->tot_piste || !doc->piste[p]) continue;
         if (undo) undo->add_obj((void**)&doc->piste[p], 6, 0, 0);
         effacer_piste_entre(p, sel_first_m, last_column, 1, 1);
         // Only the events of the columns that fit are pasted; the end of each pasted note goes
@@ -307,6 +323,7 @@ void View::coller(CUndoManager* undo, short last_staff)
         for (short r = 1; r <= h; r++) {
             const short p = (short)(sel_first_p + r - 1);
             if (p > rows_end) break;
+            if (!writes(p)) continue;
             const short clef = get_clef_start((short)(sel_first_m + w), p);
             short slot = doc->por[doc->sys[1]->por[p]]->mes[sel_first_m + w];
             if (opens_with_clef(*doc->mes[slot])) continue;
@@ -351,6 +368,7 @@ void View::coller(CUndoManager* undo, short last_staff)
         for (short r = 1; r <= h; r++) {
             const short p = (short)(sel_first_p + r - 1);
             if (p > rows_end) break;
+            if (!writes(p)) continue;
             Portee* staff = doc->por[doc->sys[1]->por[p]];
             if (tc > staff->tot_mes) continue;
             CMeasure* copy = sm.mes[(r - 1) * w + c];
@@ -467,10 +485,7 @@ void View::effacer(short all, short remove_prog, CUndoManager* undo)
         }
     }
     // The band's staves inside a block of the music shown play on.
-    std::vector<bool> from_notation;
-    for (short p = sel_first_p; p <= sel_last_p; p++)
-        from_notation.push_back(!doc->ins || p > doc->tot_ins || (doc->ins[p].in_roll & kPlayedFromNotation) != 0);
-    const std::vector<bool> erased = staves_erased(from_notation);
+    const std::vector<bool> erased = staves_erased(played_from_notation(sel_first_p, sel_last_p));
     const auto erases = [&](short p) { return erased[(size_t)(p - sel_first_p)]; };
     for (short p = sel_first_p; p <= sel_last_p; p++)
         for (short c = sel_first_m; c <= sel_last_m && erases(p); c++) {

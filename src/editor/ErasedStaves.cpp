@@ -15,3 +15,8 @@ std::vector<bool> staves_transposed(const std::vector<bool>& played_from_notatio
     if (every_staff) return std::vector<bool>(played_from_notation.size(), true);
     return staves_erased(played_from_notation);
 }
+
+std::vector<bool> staves_pasted(const std::vector<bool>& played_from_notation)
+{
+    return staves_erased(played_from_notation);
+}

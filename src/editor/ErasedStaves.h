@@ -15,3 +15,8 @@ std::vector<bool> staves_erased(const std::vector<bool>& played_from_notation);
 // inside a block of the music shown stay as they play whether they lie between the staves chosen
 // or after them (one moved and the other not would play a tone apart).
 std::vector<bool> staves_transposed(const std::vector<bool>& played_from_notation, bool every_staff);
+// The staves of a block that a paste writes over, from whether each staff it lands on is played
+// from its notation: those an erase empties, so that the band's staves a block of the music shown
+// lands on keep playing what they played, whether they lie between the staves written or after
+// them.
+std::vector<bool> staves_pasted(const std::vector<bool>& played_from_notation);

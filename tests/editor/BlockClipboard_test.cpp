@@ -2,6 +2,7 @@
 // their track events and chords, on a three-staff score with a track per staff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -26,20 +27,22 @@ namespace {
 
 constexpr int32_t BAR = 1920;
 
-// Three staves of twelve columns. Every measure holds a quarter note; track s plays key
-// 40 + 10 s + column on channel s - 1 at the start of each column for a quarter, and track 1
+constexpr short kClipStaves = 3;
+
+// Three staves (or `staves`) of twelve columns. Every measure holds a quarter note; track s plays
+// key 40 + 10 s + column on channel s - 1 at the start of each column for a quarter, and track 1
 // also holds a note from the start of column 6 to a quarter into column 7. The progression has
 // a chord on every column whose tonic is the column.
 struct ClipScore : ScoreBuilder {
-    ClipScore() : ScoreBuilder(3, 12)
+    explicit ClipScore(short staves = kClipStaves) : ScoreBuilder(staves, 12)
     {
-        for (short p = 1; p <= 3; p++)
+        for (short p = 1; p <= staves; p++)
             for (short c = 1; c <= 12; c++) {
                 note(c, p, 14);
                 play(p, (c - 1) * BAR, (unsigned char)(40 + 10 * p + c), 480);
             }
         play(1, 5 * BAR + 960, 30, BAR);
-        for (short t = 1; t <= 3; t++) maj_rel_piste_mesures(t);
+        for (short t = 1; t <= staves; t++) maj_rel_piste_mesures(t);
         CChordProgression* prog = d->sub_doc[1].chprog;
         for (short c = 1; c <= 12; c++) {
             CChord ch;
@@ -510,6 +513,48 @@ TEST_F(BlockClipboard, ErasingTheMusicShownLeavesTheBandsStavesPlaying)
             EXPECT_EQ(s.count<CNote>(2, p), erased ? 0 : 1);
             EXPECT_EQ(s.times(p, 0x90, 40 + 10 * p + 2).empty(), erased);
             EXPECT_EQ(s.times(p, 0x90, 40 + 10 * p + 3).size(), 1u) << "the next column plays on";
+        }
+    }
+}
+
+// A MIDI file opened with its melody and left hand ticked: the pages show staves 1 and 3, and
+// leave out the band's staves 2 and 4, whose tracks play as they stand. A block of the music
+// shown pasted through the score editor (no last staff) or the play-along view (the last staff
+// shown) writes the melody and the left hand and leaves the band's staves playing what they
+// played, whether they lie between the staves written or after them; a block of the band's staff
+// alone is pasted.
+TEST_F(BlockClipboard, PastingOverTheMusicShownLeavesTheBandsStavesPlaying)
+{
+    constexpr short kStaves = 4, kFrom = 2, kTo = 5;
+    constexpr int32_t kAt = (kTo - 1) * BAR;
+    struct Row {
+        const char* what;
+        short first_p, last_p;  // the block copied from column kFrom and pasted at column kTo
+        short last_staff;  // the last staff the paste may write on, 0 for the last one
+        std::vector<bool> written;  // staves 1 to 4
+    };
+    const Row rows[] = {
+        {"the staves shown in the score editor, a band staff between", 1, 3, 0, {true, false, true, false}},
+        {"down to the last staff in the score editor, a band staff after", 1, 4, 0, {true, false, true, false}},
+        {"the staves shown in the play-along view", 1, 3, 3, {true, false, true, false}},
+        {"the band's staff alone", 2, 2, 0, {false, true, false, false}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ClipScore s(kStaves);
+        s.d->ins[2].in_roll = 0;
+        s.d->ins[4].in_roll = 0;
+        s.copy(kFrom, kFrom, r.first_p, r.last_p);
+        s.view.coller_glisser_edit(kTo, r.first_p, 1, r.last_staff);
+        expect_invariants(s.d);
+        for (short p = 1; p <= kStaves; p++) {
+            SCOPED_TRACE(p);
+            const bool written = r.written[(size_t)(p - 1)];
+            const int copied = 40 + 10 * p + kFrom, own = 40 + 10 * p + kTo;
+            const std::vector<int32_t> copied_at = s.times(p, 0x90, copied);
+            EXPECT_EQ(std::count(copied_at.begin(), copied_at.end(), kAt), written ? 1 : 0);
+            EXPECT_EQ(s.times(p, 0x90, own).empty(), written) << "the staff's own note in the column";
+            EXPECT_EQ(s.count<CNote>(kTo, p), 1) << "one note in the column, pasted or kept";
         }
     }
 }

@@ -47,3 +47,24 @@ TEST(TransposedStaves, TheBandMovesWithEveryStaffOrAlone)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PastedStaves, TheBandsStavesAMelodyLandsOnKeepTheirTracks)
+{
+    struct Row {
+        const char* what;
+        std::vector<bool> from_notation, written;
+    };
+    const Row rows[] = {
+        {"melody, band, left hand", {true, false, true}, {true, false, true}},
+        {"melody, band, left hand, band", {true, false, true, false}, {true, false, true, false}},
+        {"a block landing on a band staff first", {false, true}, {false, true}},
+        {"band staves alone", {false, false}, {true, true}},
+        {"notation alone", {true, true}, {true, true}},
+        {"no staff", {}, {}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(staves_pasted(r.from_notation), r.written) << r.what;
+}
+
+}  // namespace
