@@ -285,10 +285,10 @@ void close_assistant()
 {
     if (!compo_active) return;
     compo_active = 0;
+    // A rhythm dictation ends as its STOP ends it: the take is written, and the recording and
+    // the click it asked for do not go on behind a window that no longer offers the STOP.
+    end_rhythm_dictation();
     if (composer) {
-        // A rhythm dictation ends as its STOP ends it: the take is written, and the recording and
-        // the click it asked for do not go on behind a window that no longer offers the STOP.
-        if (composer->dictating()) composer->rhythm_dictation();
         composer->set_cur_mes(0);
         // The notes played go nowhere once it is closed: the score's step cursor, which only its
         // destination "Vers la partition" put there, goes with it.
@@ -301,6 +301,11 @@ void close_assistant()
     show_loop(kLoopWithoutAssistant);
     // The score it stood over has the keys again, not a palette that stood under it.
     focus_document_view();
+}
+
+void end_rhythm_dictation()
+{
+    if (composer && composer->dictating()) composer->rhythm_dictation();
 }
 
 void assistant_leaves_document()

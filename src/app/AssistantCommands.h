@@ -15,6 +15,9 @@
 void assistant_command(bool canvas);
 // Closes the open assistant (hidden, kept for the next opening).
 void close_assistant();
+// Ends a rhythm dictation that runs as its STOP does: the take is written into the score, which
+// then has changes to save. Nothing when none runs.
+void end_rhythm_dictation();
 // The open assistant lets go of the score it stands over, which is about to close, and stays
 // open for the next one; then stands over the score just opened: its view laid out under the
 // assistant, the palettes it covers beside it, its current measure the first. Nothing while

@@ -215,6 +215,9 @@ short load_document(const char* path, DocumentShown shown)
 short fermer_document(bool close_assistant)
 {
     if (!doc) return 1;
+    // A take still being dictated goes into the score first, so that the question covers it
+    // instead of the score closing with it unwritten.
+    end_rhythm_dictation();
     // A demonstration script never meets the question.
     if (application->script.playing) {
         modification = 0;

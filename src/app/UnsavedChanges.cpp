@@ -2,6 +2,7 @@
 
 #include "app/OpenDocument.h"
 #include "app/DocumentLifeCycle.h"
+#include "app/AssistantCommands.h"
 #include "app/ViewBrindlecot.h"
 #include "editor/Editeur.h"
 #include "framework/CApplication.h"
@@ -69,6 +70,8 @@ std::string unreadable_kept_notice(const std::string& file)
 
 bool keep_unsaved_changes()
 {
+    // A take still being dictated is part of the changes kept.
+    end_rhythm_dictation();
     if (!doc || !(modification || doc->modif) || application->script.playing) return true;
     RecoveryNote note;
     note.path = doc->path ? doc->path->get() : "";

@@ -672,6 +672,89 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     }
 }
 
+// A rhythm dictation still running when the score is closed ("Fichier" > "Fermer") or the
+// program is ended from outside (SIGTERM) is ended as its STOP ends it, before the score goes:
+// its take counts as a change, so that the save question comes, or the changes are kept for the
+// next start. A tap on the pad, the draft's C4 heard, then the score or the program ended.
+TEST_F(AssistantOnX, ATakeStillDictatedIsAskedAboutOrKeptWhenTheScoreGoes)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    const std::string kept = home / "config/brindlecot/Recovery.bcc";
+    const struct {
+        const char* name;
+        std::function<void()> end;
+        std::function<bool()> asked_or_kept;
+    } cases[] = {
+        {"Fermer",
+         [this] {
+             // "Fichier" > "Fermer", its eighth enabled item.
+             const XWindow whole = largest_shown_window(server.display());
+             ASSERT_TRUE(menu_opens([&] { click(server.display(), whole, 30, 32); })) << "the menu opens";
+             ASSERT_TRUE(menu_lights(7, [&] {
+                 for (int i = 0; i < 8; i++) send_x_key(server.display(), whole.id, "Down");
+             })) << "\"Fermer\" is lit";
+         },
+         [this] {
+             const XWindow whole = largest_shown_window(server.display());
+             return dialog_opens([&] { send_x_key(server.display(), whole.id, "Return"); });
+         }},
+        {"SIGTERM", [this] { ::kill(program, SIGTERM); },
+         [this, &kept] {
+             const bool ended = wait_program_exit(program);
+             program = 0;
+             return ended && std::filesystem::exists(kept);
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop_program(program);
+        std::filesystem::remove(kept);
+        const std::string log = home / ("take" + std::to_string(++n) + ".log");
+        ASSERT_GT(start_on_new_composition("Prise" + std::to_string(n), log), 0);
+        const Assistant a = open_assistant();
+        ASSERT_GE(a.x, 0) << "the assistant shows its chord grid";
+        // The pad (31 at 486, 330, 60 x 62), the rhythm dictation's button (15 at 552, 360,
+        // 130 x 24), the metronome's check box (35 at 580, 430).
+        const int pad_x = a.x + 486 + 30, pad_y = a.y + 330 + 31;
+        const int dictation_x = a.x + 552 + 65, dictation_y = a.y + 360 + 12;
+        const int metronome_x = a.x + 580 + 7, metronome_y = a.y + 430 + 10;
+        ASSERT_NO_FATAL_FAILURE(next_destination(a));
+        ASSERT_NO_FATAL_FAILURE(play_into_draft(a, "take_"));
+        ASSERT_NO_FATAL_FAILURE(next_destination(a));
+        click_at(metronome_x, metronome_y);
+        ASSERT_TRUE(box_ticked(metronome_x, metronome_y)) << "the metronome is ticked";
+        const size_t before_count_in = log_lines(log);
+        click_at(dictation_x, dictation_y);
+        // The count-in's measure click and the recorded measure's: the take runs.
+        ASSERT_TRUE(wait_for([&] {
+            int measure_clicks = 0;
+            for (const LoggedMessage& m : logged_messages(log, before_count_in))
+                measure_clicks += m.status == 0x99 && m.d1 == kMeasureClick && m.d2 > 0;
+            return measure_clicks >= 2;
+        })) << "the count-in ends";
+        const size_t from = log_lines(log);
+        press_button(server.display(), top_window(), pad_x, pad_y);
+        ASSERT_TRUE(wait_for([&] {
+            for (const LoggedMessage& m : logged_messages(log, from))
+                if (m.status == 0x90 && m.d1 == 60 && m.d2 > 0) return true;
+            return false;
+        })) << "the tap sounds the draft's first note";
+        release_button(server.display(), top_window(), pad_x, pad_y);
+        ASSERT_TRUE(wait_for([&] {
+            for (const LoggedMessage& m : logged_messages(log, from))
+                if (m.status == 0x90 && m.d1 == 60 && m.d2 == 0) return true;
+            return false;
+        })) << "the tap's note ends";
+        take_screenshot(server.display(), png("take_tapped"));
+
+        ASSERT_NO_FATAL_FAILURE(c.end());
+        EXPECT_TRUE(c.asked_or_kept()) << "the take is asked about or kept";
+        take_screenshot(server.display(), png(std::string("take_") + c.name));
+    }
+}
+
 // A drag over the draft's notes replays them, as loud as the pointer is high over the draft's
 // staff: pressed above the staff on C, moved half way down the staff onto E and below it onto
 // G. Each step sends the loudness as the volume controller on the melody's channel at once, and
