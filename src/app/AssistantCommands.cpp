@@ -318,6 +318,9 @@ void assistant_over_document()
     if (!compo_active || !composer || !view) return;
     lay_out_view(true);
     palettes_beside_assistant();
+    // Writing into the score ("Vers la partition"), as its destination still reads, it puts the
+    // step cursor into the score now under it, so that its piano writes there.
+    if (composer->destination() == CComposer::kToScore) doc->curseur = 1;
     composer->set_cur_mes(1);
     // Its mixers left open show the levels of the score now under it.
     composer->data_to_window();

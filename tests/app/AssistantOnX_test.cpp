@@ -755,6 +755,51 @@ TEST_F(AssistantOnX, ATakeStillDictatedIsAskedAboutOrKeptWhenTheScoreGoes)
     }
 }
 
+// The assistant writing into the score ("Vers la partition") stays open over a score handed
+// over by a second start of the program, its destination reading as before: its piano writes
+// into the score now under it, which then has a change to save (Ctrl+Q asks about it).
+TEST_F(AssistantOnX, AScoreHandedOverUnderTheAssistantTakesWhatItsPianoWrites)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    const std::string log = home / "midi.log";
+    ASSERT_GT(start_on_new_composition("Destination", log), 0);
+    const Assistant a = open_assistant();
+    ASSERT_GE(a.x, 0) << "the assistant shows its chord grid";
+    // "Vers le brouillon", then "Vers la partition".
+    ASSERT_NO_FATAL_FAILURE(next_destination(a));
+    ASSERT_NO_FATAL_FAILURE(next_destination(a));
+
+    const std::string program_dir = program_folder();
+    const std::string score = program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc";
+    ASSERT_TRUE(std::filesystem::exists(score)) << score;
+    const ScreenShot before = take_screenshot(server.display(), png("handed_before"));
+    const pid_t again = start_program_on_x(home, server.display(), program_dir, {score});
+    EXPECT_TRUE(wait_program_exit(again)) << "the second start ends";
+    // The score under the assistant is another: its rows under the assistant change.
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const ScreenShot s = take_screenshot(server.display(), kNoPicture);
+            int differing = 0;
+            for (int y = a.y + kAssistantHeight + kTitleBar; y < s.height; y++)
+                for (int x = 0; x < kScoreTouchX; x++) differing += s.at(x, y) != before.at(x, y);
+            return differing > 200;
+        },
+        kProgramStartWait))
+        << "the score handed over shows under the assistant";
+    EXPECT_TRUE(settled()) << "the drawing is finished";
+    int ox = -1, oy = -1;
+    ASSERT_TRUE(assistant_origin(&ox, &oy)) << "the assistant stays open";
+    ASSERT_EQ(std::make_pair(ox, oy), std::make_pair(a.x, a.y)) << "where it stood";
+
+    // C4 on its piano, then Ctrl+Q: the note written makes a change, which the quit asks about.
+    click_at(a.piano_x() + 96 + 12, a.piano_y() + 70);
+    EXPECT_TRUE(settled()) << "the drawing is finished";
+    take_screenshot(server.display(), png("handed_written"));
+    EXPECT_TRUE(dialog_opens([&] { key("q", true); })) << "the quit asks whether to save the note written";
+    take_screenshot(server.display(), png("handed_quit"));
+}
+
 // A drag over the draft's notes replays them, as loud as the pointer is high over the draft's
 // staff: pressed above the staff on C, moved half way down the staff onto E and below it onto
 // G. Each step sends the loudness as the volume controller on the melody's channel at once, and
