@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -42,6 +43,10 @@ namespace {
 constexpr short kAccompanimentMenuItem = 304;
 constexpr short kCompositionScrollRoom = 16;  // the vertical scroll bar's width
 constexpr short kStripHeight = 38;
+// Page units kept under a system's last staff when it is scrolled to: its lyrics and low notes.
+constexpr short kRoomUnderSystem = 24;
+// Pixels left above the top of a system scrolled to under the panel's top.
+constexpr short kSystemScrollMargin = 4;
 constexpr short kPlayAlongZoomEntry = 5;
 constexpr short kWholeMeasureRest = 1;  // the rest value that fills a measure
 constexpr unsigned char kMixerControl = 0xB0;  // a control change's status, channel 1
@@ -113,6 +118,38 @@ std::vector<int32_t> first_system_tops(const Document* d, short p)
         tops.push_back((int32_t)staff.front()->py + highest_drawn(staff, &measuring));
     }
     return tops;
+}
+
+// The page extent, top and bottom, of the system of page `p` that holds column `column` of the
+// master system (the page's first system when none there holds it): from the top of what its
+// staves draw to the foot of its last staff shown, with room under it for its lyrics. False
+// when the page has no system with staves.
+bool system_extent(Document* d, short p, short column, int32_t* top, int32_t* bottom)
+{
+    if (!d || !d->pag || p < 1 || p > d->tot_pag || !d->pag[p] || d->pag[p]->tot_sys < 1) return false;
+    const CMeasure* wanted = mesure_maitre(d, column, 1);
+    short chosen = d->pag[p]->sys[1];
+    for (short k = 1; k <= d->pag[p]->tot_sys; k++) {
+        const std::vector<StaffLineMeasures> lines = system_staff_lines(d, d->pag[p]->sys[k]);
+        for (const StaffLineMeasures& line : lines)
+            if (std::find(line.measures.begin(), line.measures.end(), wanted) != line.measures.end())
+                chosen = d->pag[p]->sys[k];
+    }
+    const std::vector<StaffLineMeasures> lines = system_staff_lines(d, chosen);
+    if (lines.empty()) return false;
+    CUserPanel measuring(nullptr);
+    int32_t high = INT32_MAX, low = INT32_MIN;
+    for (const StaffLineMeasures& line : lines) {
+        std::vector<CMeasure*> staff;
+        // Read only: the lookups are not const.
+        for (const CMeasure* shown : line.measures) staff.push_back(const_cast<CMeasure*>(shown));
+        const int32_t y = staff.front()->py;
+        high = std::min(high, y + std::min<int32_t>(0, highest_drawn(staff, &measuring)));
+        low = std::max(low, y + kStaffHeight + kRoomUnderSystem);
+    }
+    *top = high;
+    *bottom = low;
+    return true;
 }
 
 // The notes and rests of a measure, as the x-to-tick table reads them.
@@ -206,6 +243,14 @@ short scroll_top_for_labels(short oy, short margin_top, const std::vector<int32_
 {
     if (oy > composition_scroll_top(margin_top, {}, scale)) return oy;
     return std::min(oy, composition_scroll_top(margin_top, tops, scale));
+}
+
+short scroll_top_for_system(short oy, int32_t top, int32_t bottom, float scale, short panel_height)
+{
+    const int32_t high = (int32_t)(top * scale) - kSystemScrollMargin;
+    const int32_t low = (int32_t)(bottom * scale) + kSystemScrollMargin;
+    if (high >= oy && low <= oy + panel_height) return oy;
+    return (short)std::clamp<int32_t>(high, -32000, 32000);
 }
 
 void Brindlecot::keep_top_labels_in_sight()
@@ -528,6 +573,14 @@ void Brindlecot::place_page()
     const short whole_w = up ? up->get_width() : 0, whole_h = up ? up->get_height() : 0;
     show_bars(play_along_bars(composition_document, s.mx, s.my, scalex, scaley, whole_w, whole_h));
     const short w = up ? up->get_width() : 0, h = up ? up->get_height() : 0;
+    // Under the composition assistant the view keeps the system of the measure it works on in
+    // sight, not the page's title alone.
+    int32_t system_top = 0, system_bottom = 0;
+    if (compo_active && composer && h > 0) {
+        const short column = composer->current_measure() > 0 ? composer->current_measure() : 1;
+        if (system_extent(d, d->cur_pag, column, &system_top, &system_bottom))
+            oy = scroll_top_for_system(oy, system_top, system_bottom, scaley, h);
+    }
     // The origin stays where the scroll bars can put it, as every later fitting of the bars to
     // the window keeps it: a page narrower than half the window shows from its left edge, the
     // margin it cannot scroll away included, whether the score was just made or opened again.

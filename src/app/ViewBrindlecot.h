@@ -341,6 +341,13 @@ short composition_scroll_top(short margin_top, const std::vector<int32_t>& tops,
 // that nothing is cut by the panel's top; a view scrolled further down, or already showing it
 // all, stays.
 short scroll_top_for_labels(short oy, short margin_top, const std::vector<int32_t>& tops, float scale);
+// The vertical scroll origin of the view under the composition assistant at `oy`, in a panel of
+// `panel_height` pixels, for the system of the current measure drawn from `top` to `bottom`
+// (page units, what it draws above its first staff included) at `scale` pixels a unit: a system
+// in sight whole keeps the view where it is; one cut by the panel's foot (a short screen shows
+// the page's title and little else under the assistant) is scrolled to, its top a few pixels
+// under the panel's top.
+short scroll_top_for_system(short oy, int32_t top, int32_t bottom, float scale, short panel_height);
 // What the composition assistant asks of that view; each does nothing (and answers 0) when the
 // open document is not shown in one. A style dropped this way replaces the measures' styles;
 // an arrangement asked this way follows written chords and keeps the band's mix.

@@ -57,7 +57,7 @@ constexpr int kGuitarChannel = 2;  // 0-based
 constexpr int kVolume = 7;
 // Below the assistant, the score's first measure left of the palettes (from x 178) that float
 // over it; its staff lines, cut by them, run 120 pixels there.
-constexpr int kScoreTouchX = 150, kScoreLineSpan = 100;
+constexpr int kScoreTouchX = 150, kScoreLineSpan = 100, kPalettesLeft = 178;
 constexpr int kMelodyStatusChannel = 0;  // 0-based
 constexpr int kBandNotesPlaying = 6;
 
@@ -1058,7 +1058,8 @@ TEST_F(AssistantOnX, AMixerMovedWhileTheBandPlaysIsHeardAtOnceAndStrikesNothingA
     cairo_surface_t* image = screenshot(server.display(), png("mixer_assistant"));
     ASSERT_NE(image, nullptr);
     ScreenStaff staff;
-    for (const ScreenStaff& s : screen_staves(image, kScoreTouchX, thin_line_rows(image, kScoreLineSpan)))
+    for (const ScreenStaff& s :
+         screen_staves(image, kScoreTouchX, thin_line_rows(image, kScoreLineSpan, kPalettesLeft)))
         if (s.lines[0] > a.y + kAssistantHeight) {
             staff = s;
             break;

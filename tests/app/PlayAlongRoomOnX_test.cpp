@@ -1,7 +1,9 @@
 // The play-along view on a private X server when the room its window gives the page changes: a
 // composition scrolled while the window was smaller, or while the composition assistant stood
 // above it, is shown again as when it opened once the window has its room back (its first
-// staff where it was), and a press on a measure plays that measure (the synthesizer's log).
+// staff where it was), and a press on a measure plays that measure (the synthesizer's log). On a
+// short screen, the assistant opened over a library score leaves the staff of the measure it
+// works on in sight under it, not the page's title alone.
 #include "PlayAlongProgram.h"
 #include "PlayAlongStart.h"
 #include "ShellFixture.h"
@@ -168,7 +170,92 @@ TEST_P(PlayAlongRoomOnX, TheCompositionIsShownAsAtStartOnceItsRoomComesBack)
     wait_program_exit(pid);
 }
 
+// A screen too short for the page's head and its first system under the composition assistant.
+struct ShortScreen {
+    const char* name;
+    const char* screen;
+    int palettes_left;  // where the palettes set under the assistant begin
+};
+const ShortScreen kShortScreens[] = {
+    {"Wide1280x720", "1280x720x24", 620},
+    {"Square1024x768", "1024x768x24", 178},
+};
+constexpr int kMelodyChannel = 0;  // 0-based
+constexpr int kMeasureTouchX = 110;  // in the first measure, past the clef and the key
+constexpr int kScoreLineSpan = 100;  // the staff lines' run left of the palettes
+
+class AssistantOverLibraryScoreOnX : public ::testing::TestWithParam<ShortScreen> {
+protected:
+    XvfbServer server{GetParam().screen};
+    TempFolder own;
+    pid_t pid = 0;
+    void TearDown() override { stop_program(pid); }
+};
+
+// "Au clair de la lune" opened, Ctrl+C shows the assistant over it: the strip of the score left
+// under it shows the melody's staff of the measure the assistant works on, not the page's title
+// alone, and a press on that staff's first measure plays the melody.
+TEST_P(AssistantOverLibraryScoreOnX, TheStaffOfTheCurrentMeasureShowsUnderTheAssistant)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string display = server.display();
+    const std::string shots = kOutput + "/playalong_room_assistant_" + std::string(GetParam().name);
+    const std::string score = own / "clair.bcc";
+    std::filesystem::copy_file(std::string(build_data_dir()) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc",
+                               score);
+    make_last_document(own, score);
+    const std::string log = own / "midi.log";
+    pid = start_play_along_program(own, display, log);
+    cairo_surface_t* opened = found_at_rest(display, shots + "_opened.png", [&](cairo_surface_t* image) {
+        return largest_shown_window(display).id != 0 &&
+            !screen_staves(image, GetParam().palettes_left,
+                           thin_line_rows(image, kScoreLineSpan, GetParam().palettes_left))
+                 .empty();
+    });
+    ASSERT_NE(opened, nullptr) << "the score is shown";
+    cairo_surface_destroy(opened);
+
+    send_x_key(display, largest_shown_window(display).id, "c", true);  // Ctrl+C, "Aide à la composition libre..."
+    int grid_x = 0, grid_y = 0;
+    ASSERT_TRUE(wait_until(
+        [&] { return take_screenshot(display, shots + "_assistant.png").first_area(kBlue, &grid_x, &grid_y); },
+        std::chrono::milliseconds(250)))
+        << "the assistant's grid is shown";
+    const int below = grid_y + kAssistantHeight;
+    ScreenStaff staff;
+    cairo_surface_t* under = found_at_rest(display, shots + "_under.png", [&](cairo_surface_t* image) {
+        for (const ScreenStaff& s : screen_staves(image, GetParam().palettes_left,
+                                                  thin_line_rows(image, kScoreLineSpan, GetParam().palettes_left)))
+            if (s.lines.size() == 5 && s.lines[0] > below) {
+                staff = s;
+                return true;
+            }
+        return false;
+    });
+    ASSERT_NE(under, nullptr) << "a staff shows whole under the assistant";
+    cairo_surface_destroy(under);
+
+    const size_t mark = log_lines(log);
+    const XWindow w = largest_shown_window(display);
+    press_button(display, w, kMeasureTouchX, staff.lines[0] + 1);
+    EXPECT_TRUE(wait_until([&] {
+        for (const LoggedMessage& m : logged_messages(log, mark))
+            if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && (m.status & 0x0F) == kMelodyChannel) return true;
+        return false;
+    })) << "the melody plays";
+    release_button(display, w, kMeasureTouchX, staff.lines[0] + 1);
+    close_x_windows(display);
+    wait_program_exit(pid);
+    pid = 0;
+}
+
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Screens, AssistantOverLibraryScoreOnX, ::testing::ValuesIn(kShortScreens),
+                         [](const ::testing::TestParamInfo<ShortScreen>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Rooms, PlayAlongRoomOnX, ::testing::ValuesIn(kRoomChanges),
                          [](const ::testing::TestParamInfo<RoomChange>& info) { return std::string(info.param.name); });

@@ -1569,6 +1569,30 @@ TEST(CompositionScroll, ALabelRisenAboveTheViewsTopScrollsItUp)
     for (const auto& c : cases) EXPECT_EQ(scroll_top_for_labels(c.oy, 80, c.tops, 1.0f), c.scrolled) << c.what;
 }
 
+// Under the composition assistant the view scrolls to the system of the measure it works on
+// when that system is cut by the panel's foot; a system in sight whole leaves it where it is.
+TEST(AssistantScroll, TheCurrentSystemIsScrolledToOnlyWhenItIsCut)
+{
+    const struct {
+        const char* what;
+        short oy;
+        int32_t top, bottom;
+        float scale;
+        short panel;
+        short scrolled;
+    } cases[] = {
+        {"in sight under the title", 0, 100, 220, 1.0f, 400, 0},
+        {"cut by the panel's foot", 0, 100, 220, 1.0f, 125, 96},
+        {"below the panel", 0, 500, 620, 1.0f, 125, 496},
+        {"above a view scrolled down", 600, 100, 220, 1.0f, 400, 96},
+        {"taller than the panel", 0, 100, 400, 1.0f, 125, 96},
+        {"at another zoom", 0, 100, 220, 1.5f, 125, 146},
+        {"in sight whole at another zoom", 0, 100, 220, 1.5f, 400, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scroll_top_for_system(c.oy, c.top, c.bottom, c.scale, c.panel), c.scrolled) << c.what;
+}
+
 // A saved composition with its style label and chord blocks over the first staff opens with
 // them on the screen, none cut by the panel's top.
 TEST_F(PlayAlongView, ACompositionOpensWithTheLabelsOverItsFirstStaffInSight)

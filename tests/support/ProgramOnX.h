@@ -215,13 +215,16 @@ inline std::vector<int> staff_rows(cairo_surface_t* image, int x0)
 
 // Rows of the screenshot that hold a thin dark line along `span` pixels somewhere across: mostly
 // dark there, with light rows two pixels above and below (as `staff_rows` asks of its 300
-// pixels). A staff of one measure is found as well as a staff across the window.
+// pixels). A staff of one measure is found as well as a staff across the window. With
+// `right_limit`, only what lies left of it is read: the lines of windows floating further right
+// (palettes, with their rows of cells) do not fall between a staff's lines.
 constexpr int kShortestStaffLine = 150;
-inline std::vector<int> thin_line_rows(cairo_surface_t* image, int span = kShortestStaffLine)
+inline std::vector<int> thin_line_rows(cairo_surface_t* image, int span = kShortestStaffLine, int right_limit = -1)
 {
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    const int whole = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    const int width = right_limit >= 0 ? std::min(whole, right_limit) : whole;
     // Dark pixels of each row from its start: row y's first x pixels hold dark[y][x].
     std::vector<std::vector<int>> dark((size_t)height, std::vector<int>((size_t)width + 1, 0));
     for (int y = 0; y < height; y++)
