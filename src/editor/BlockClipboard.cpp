@@ -19,7 +19,11 @@
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
 #include "framework/UserInput.h"
+#include "framework/Arrays.h"
 #include "layout/MeasureScaling.h"
+#include "layout/PageBreaking.h"
+#include "layout/PageFitting.h"
+#include "layout/UndoGeneral.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
@@ -552,15 +556,29 @@ void Editeur::copier_editeur()
 void Editeur::coller_glisser_edit(short ma, short pa, short count, short last_staff)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return;
+    CUndoManager* u = doc->sub_doc && sub_id >= 1 && sub_id <= doc->tot_sub_doc ? doc->sub_doc[sub_id].undo : undo;
+    const short first = ma;
     for (short i = 1; i <= count && ma <= nombre_colonnes() && sm.w > 0; i++) {
         selectionner(ma, ma, pa, pa);
-        CUndoManager* u = doc->sub_doc && sub_id >= 1 && sub_id <= doc->tot_sub_doc ? doc->sub_doc[sub_id].undo : undo;
         if (u) u->new_level(0x43, 3);
         coller(u, last_staff);
         nouvelle_selection_mesures(0, 0, 0, 0, 1);
         ma = (short)(ma + sm.w);
     }
     nouvelle_selection_mesures(0, 0, 0, 0, 1);
+    // The measures pasted bring their verses, chord symbols and dynamics at the heights they had
+    // where they were copied: where these now stand on the staff under them or on the next
+    // system, the layout is built again from that page, in the last copy's undo level, as after
+    // a verse typed there.
+    if (ma == first || !doc->mise_en_page_ok || !doc->pag) return;
+    const short last = std::min<short>((short)(ma - 1), nombre_colonnes());
+    if (const short p = first_crowded_page(first, last, pa, up)) {
+        if (u) enregistrer_undo_general(u, doc, 0);
+        CArrayInt messys, syspag;
+        recup_tableaux(&messys, &syspag);
+        adapter_mep(&messys, &syspag, p, scalex, scaley, up, 1, nullptr, 0);
+        if (up) up->dirty();
+    }
 }
 
 void Editeur::effacer_editeur(short all)

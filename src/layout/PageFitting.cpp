@@ -221,6 +221,21 @@ bool page_syllables_stand_on_music(short p, CUserPanel* panel)
     return false;
 }
 
+short first_crowded_page(short first, short last, short staff, CUserPanel* panel)
+{
+    if (!doc || !doc->pag || first > last) return 0;
+    short from = 0, to = 0;
+    for (short p = 1; p <= doc->tot_pag && p <= doc->max_pag; p++) {
+        if (!from && mesure_in_page(first, staff, p)) from = p;
+        if (mesure_in_page(last, staff, p)) to = p;
+    }
+    if (!from) return 0;
+    if (to < from) to = doc->tot_pag;
+    for (short p = from; p <= to; p++)
+        if (page_staves_stand_too_close(p, panel) || page_syllables_stand_on_music(p, panel)) return p;
+    return 0;
+}
+
 void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoManager* undo)
 {
     if (!doc || p < 1 || p > doc->max_pag || !doc->pag[p]) return;
