@@ -19,11 +19,7 @@
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
 #include "framework/UserInput.h"
-#include "framework/Arrays.h"
 #include "layout/MeasureScaling.h"
-#include "layout/PageBreaking.h"
-#include "layout/PageFitting.h"
-#include "layout/UndoGeneral.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
@@ -568,17 +564,9 @@ void Editeur::coller_glisser_edit(short ma, short pa, short count, short last_st
     nouvelle_selection_mesures(0, 0, 0, 0, 1);
     // The measures pasted bring their verses, chord symbols and dynamics at the heights they had
     // where they were copied: where these now stand on the staff under them or on the next
-    // system, the layout is built again from that page, in the last copy's undo level, as after
-    // a verse typed there.
-    if (ma == first || !doc->mise_en_page_ok || !doc->pag) return;
-    const short last = std::min<short>((short)(ma - 1), nombre_colonnes());
-    if (const short p = first_crowded_page(first, last, pa, up)) {
-        if (u) enregistrer_undo_general(u, doc, 0);
-        CArrayInt messys, syspag;
-        recup_tableaux(&messys, &syspag);
-        adapter_mep(&messys, &syspag, p, scalex, scaley, up, 1, nullptr, 0);
-        if (up) up->dirty();
-    }
+    // system, the layout is built again, in the last copy's undo level.
+    if (ma != first)
+        make_room_in_block(first, std::min<short>((short)(ma - 1), nombre_colonnes()), pa, (short)(pa + sm.h - 1), u);
 }
 
 void Editeur::effacer_editeur(short all)

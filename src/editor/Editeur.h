@@ -146,6 +146,11 @@ public:
     // the page is laid out again from there, the verse line going down, and drawn anew. True
     // when it was; false when nothing stands on the music or the view shows no page.
     bool clear_verses_of_music();
+    // Measures rewritten as a block (pasted, transposed) bring texts and music that may now stand
+    // on the staff under them, on the next system or on their own syllables: the layout is built
+    // again from the first page of columns first..last (staves first_staff..last_staff) where
+    // they do, in the undo level `u` (null: none), as after a verse typed there. True when it was.
+    bool make_room_in_block(short first, short last, short first_staff, short last_staff, CUndoManager* u);
 
     // ---- Input: every click, key and menu command of the score panel, to the tool of the
     // moment; 1 when consumed (editor/ToolDispatch.cpp) ----

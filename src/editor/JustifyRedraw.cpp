@@ -156,6 +156,19 @@ short Editeur::justifier_et_dessiner(short ma, short pa)
     return 0;
 }
 
+bool Editeur::make_room_in_block(short first, short last, short first_staff, short last_staff, CUndoManager* u)
+{
+    if (!set_cur_doc(id, sub_id) || !doc || !doc->mise_en_page_ok || !doc->pag) return false;
+    const short p = first_crowded_page(first, last, first_staff, last_staff, up);
+    if (!p) return false;
+    if (u) enregistrer_undo_general(u, doc, 0);
+    CArrayInt messys, syspag;
+    recup_tableaux(&messys, &syspag);
+    adapter_mep(&messys, &syspag, p, scalex, scaley, up, 1, nullptr, 0);
+    if (up) up->dirty();
+    return true;
+}
+
 bool Editeur::clear_verses_of_music()
 {
     if (!set_cur_doc(id, sub_id) || !doc || !up) return false;

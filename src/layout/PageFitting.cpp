@@ -221,13 +221,18 @@ bool page_syllables_stand_on_music(short p, CUserPanel* panel)
     return false;
 }
 
-short first_crowded_page(short first, short last, short staff, CUserPanel* panel)
+short first_crowded_page(short first, short last, short first_staff, short last_staff, CUserPanel* panel)
 {
     if (!doc || !doc->pag || first > last) return 0;
+    const auto shows = [&](short column, short p) {
+        for (short staff = first_staff; staff <= last_staff; staff++)
+            if (mesure_in_page(column, staff, p)) return true;
+        return false;
+    };
     short from = 0, to = 0;
     for (short p = 1; p <= doc->tot_pag && p <= doc->max_pag; p++) {
-        if (!from && mesure_in_page(first, staff, p)) from = p;
-        if (mesure_in_page(last, staff, p)) to = p;
+        if (!from && shows(first, p)) from = p;
+        if (shows(last, p)) to = p;
     }
     if (!from) return 0;
     if (to < from) to = doc->tot_pag;

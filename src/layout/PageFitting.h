@@ -42,11 +42,12 @@ bool page_staves_stand_too_close(short p, CUserPanel* panel);
 // a low note may.
 bool page_syllables_stand_on_music(short p, CUserPanel* panel);
 
-// The first page, from the one showing column `first` of staff `staff` to the one showing column
-// `last`, where staves stand too close or syllables stand on their music, as after measures
-// bringing their verses, chord symbols and dynamics were written there: the page to lay out
-// again from; 0 when every such page stands clear, or the columns are on no page.
-short first_crowded_page(short first, short last, short staff, CUserPanel* panel);
+// The first page, from the one showing column `first` to the one showing column `last` (of one
+// of the staves first_staff..last_staff), where staves stand too close or syllables stand on
+// their music, as after measures written there as a block brought their verses, chord symbols
+// and dynamics or lower notes: the page to lay out again from; 0 when every such page stands
+// clear, or the columns are on no page.
+short first_crowded_page(short first, short last, short first_staff, short last_staff, CUserPanel* panel);
 
 class CArrayInt;
 class CUserPanel;

@@ -186,7 +186,11 @@ bool transposer_edition(Editeur* e, TransposedBlock* moved)
         return false;
     Block block(e);
     const TransposedBlock span{e->sel_first_m, e->sel_last_m, e->sel_first_p, e->sel_last_p};
-    if (!transposer_proc(e, level(e, UNDO_OP_TRANSPOSER))) return false;
+    CUndoManager* u = level(e, UNDO_OP_TRANSPOSER);
+    if (!transposer_proc(e, u)) return false;
+    // Notes taken an octave or two down may stand on their syllables, and notes taken up or down
+    // on the staff next to theirs: the pages make room as they do for a note written there.
+    e->make_room_in_block(span.first, span.last, span.first_staff, span.last_staff, u);
     if (moved) *moved = span;
     return true;
 }
