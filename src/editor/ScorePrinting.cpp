@@ -47,19 +47,28 @@ constexpr int32_t kPrintBlack = 0;
 constexpr short kPrintedStaffHeight = 24;  // from the top line of a staff to its bottom line
 
 // How far down its page the staves of page `pg` reach, in score units: the bottom line of the
-// lowest one.
-int32_t bas_des_portees(const Page* pg)
+// lowest one (`staves`), and the lowest of what they draw, their verses, dynamics and texts
+// under them (`drawn`).
+struct PageBottoms {
+    int32_t staves = 0, drawn = 0;
+};
+PageBottoms bas_des_portees(const Page* pg)
 {
-    int32_t bottom = 0;
+    PageBottoms bottom;
     for (short k = 1; pg && k <= pg->tot_sys; k++) {
         const short s = pg->sys[k];
         const Systeme* sys = s >= 1 && s <= doc->max_sys ? doc->sys[s] : nullptr;
         for (short j = 1; sys && j <= sys->tot_por; j++) {
             const Portee* staff = doc->por[sys->por[j]];
             const CMeasure* m = staff && staff->tot_mes >= 1 ? doc->mes[staff->mes[1]] : nullptr;
-            if (m) bottom = std::max<int32_t>(bottom, m->py + kPrintedStaffHeight);
+            if (!m) continue;
+            std::vector<CMeasure*> measures;
+            for (short i = 1; i <= staff->tot_mes; i++) measures.push_back(doc->mes[staff->mes[i]]);
+            bottom.staves = std::max<int32_t>(bottom.staves, m->py + kPrintedStaffHeight);
+            bottom.drawn = std::max<int32_t>(bottom.drawn, m->py + lowest_drawn(measures, nullptr));
         }
     }
+    bottom.drawn = std::max(bottom.drawn, bottom.staves);
     return bottom;
 }
 
@@ -251,6 +260,13 @@ float echelle_de_page(int32_t bas_des_portees, int32_t bas_utilisable)
 {
     if (bas_utilisable <= 0 || bas_des_portees <= bas_utilisable) return 1.0f;
     return (float)bas_utilisable / (float)bas_des_portees;
+}
+
+float echelle_de_page(int32_t bas_des_portees, int32_t bas_du_dessin, int32_t bas_utilisable, int32_t bas_du_papier)
+{
+    const float staves = echelle_de_page(bas_des_portees, bas_utilisable);
+    if (bas_du_papier <= 0 || bas_du_dessin * staves <= bas_du_papier) return staves;
+    return (float)bas_du_papier / (float)bas_du_dessin;
 }
 
 void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy)
@@ -512,7 +528,8 @@ short imprimer_partition_sur(CPrinter* printer)
         }
         if (!printer->start_page()) break;
         cur_drawing_page = p;
-        const float fit = echelle_de_page(bas_des_portees(doc->pag[p]), sd.rmy - sd.me_i);
+        const PageBottoms bottoms = bas_des_portees(doc->pag[p]);
+        const float fit = echelle_de_page(bottoms.staves, bottoms.drawn, sd.rmy - sd.me_i, sd.rmy);
         dessiner_page_partition(p, printer, sx * fit, sy * fit, extent);
         if (imprimer_cadre_decoupe) {
             printer->set_brush(1);

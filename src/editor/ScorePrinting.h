@@ -40,6 +40,12 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy);
 // staves past the paper's edge.
 float echelle_de_page(int32_t bas_des_portees, int32_t bas_utilisable);
 
+// The scale of a printed page that also keeps what hangs under its staves on the paper: that
+// of the staves (above), smaller again where what the page draws (verses, dynamics, texts under
+// the lowest staff) reaches, at that scale, past the paper's bottom (`bas_du_papier`), so that
+// it comes up to that edge. A page whose verses stay on the paper keeps the staves' scale.
+float echelle_de_page(int32_t bas_des_portees, int32_t bas_du_dessin, int32_t bas_utilisable, int32_t bas_du_papier);
+
 // Whether measure m, with the clef `clef`, the key `key` and the time `time` in force at its
 // start (null: none yet, C major and 4/4), changes one of them (a key its mode alone; a
 // courtesy signature at a line's end changes nothing), or was added by the user with the add-measures command: a measure the

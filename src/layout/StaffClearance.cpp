@@ -1078,6 +1078,26 @@ int32_t highest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel)
     return highest;
 }
 
+int32_t lowest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel)
+{
+    constexpr int32_t kBottomLine = STAFF_BOTTOM - STAFF_TOP;
+    if (!doc) return kBottomLine;
+    std::unique_ptr<CUserPanel> scratch;
+    if (!panel) {
+        scratch.reset(new CUserPanel(nullptr));
+        panel = scratch.get();
+    }
+    std::vector<Box> music, texts;
+    music_boxes(staff, &music);
+    beam_boxes(staff, &music);
+    symbol_boxes(staff, &music);
+    written_text_boxes(staff, panel, &texts);
+    int32_t lowest = kBottomLine;
+    for (const Box& b : music) lowest = std::max<int32_t>(lowest, b.bottom - STAFF_TOP);
+    for (const Box& b : texts) lowest = std::max<int32_t>(lowest, b.bottom);
+    return lowest;
+}
+
 bool off_the_page(const CTextBloc* b)
 {
     // The hidden data a composition keeps with its style choices stands this far above.

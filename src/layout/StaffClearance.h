@@ -125,6 +125,12 @@ int32_t lowest_ink_between(CMeasure* m, int32_t left, int32_t right);
 // `panel` measures the syllables (a scratch one when null).
 int32_t highest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel);
 
+// The bottom of what a staff (its measures in a system) draws, measured as highest_drawn
+// measures its top: the bottom line, or lower the note heads with their ledger lines, stems,
+// beams, the symbols written under the staff (dynamics, hairpins), chord symbols, syllables and
+// text blocks (those kept off the page aside).
+int32_t lowest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel);
+
 // The frame of a text of the page, in page units.
 struct PageTextFrame {
     int32_t left, top, right, bottom;

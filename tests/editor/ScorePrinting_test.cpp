@@ -24,6 +24,8 @@
 #include "platform/PdfInfo.h"
 #include "platform/TempFolder.h"
 #include "support/RestoredValue.h"
+#include "score/CLyrics.h"
+#include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "score/MeasureFlags.h"
 
@@ -208,6 +210,59 @@ TEST_F(ScorePrintingTest, AStaffPastThePapersBottomIsPrintedOnThePaper)
     const size_t ymax = boxes.rfind("yMax=\"", word);
     ASSERT_NE(ymax, std::string::npos) << boxes;
     EXPECT_LE(std::atof(boxes.c_str() + ymax + 6), height) << boxes;
+}
+
+// The same page with eight verses sung under the lower staff's first measure, their lines
+// spread apart (as "Hauteur des couplets" leaves them): the page prints smaller still, so that
+// the lower verses too come onto the paper instead of running off its bottom.
+TEST_F(ScorePrintingTest, VersesUnderAStaffPastThePapersBottomArePrintedOnThePaper)
+{
+    for (short c = 1; c <= nombre_colonnes(); c++) score->measure(c, 2)->py = (short)(score->measure(c, 2)->py + 1000);
+    constexpr short kFirstVerse = 15, kVerseSpread = 45;
+    CLyrics* verses = new CLyrics;
+    verses->x = 40;
+    for (short v = 0; v < CLyrics::VERSES; v++) {
+        const std::string word = "Couplet" + std::to_string(v + 1);
+        verses->text[v].set(word.c_str());
+        verses->y[v] = (short)(kFirstVerse + kVerseSpread * v);
+    }
+    score->measure(1, 2)->add(verses);
+    wanted.range = 1;
+    wanted.first = 1;
+    wanted.last = 1;
+    ASSERT_EQ(imprimer_partition_sur(&printer), 1);
+    const std::string boxes = run("pdftotext -bbox -f 1 -l 1 " + printer.last_output + " -");
+    const size_t at = boxes.find("height=\"", boxes.find("<page width=\""));
+    ASSERT_NE(at, std::string::npos) << boxes;
+    const double height = std::atof(boxes.c_str() + at + 8);
+    for (short v = 1; v <= CLyrics::VERSES; v++) {
+        SCOPED_TRACE(v);
+        const size_t word = boxes.find(">Couplet" + std::to_string(v) + "<");
+        ASSERT_NE(word, std::string::npos) << "the verse is printed on the paper\n" << boxes;
+        const size_t ymax = boxes.rfind("yMax=\"", word);
+        ASSERT_NE(ymax, std::string::npos) << boxes;
+        EXPECT_LE(std::atof(boxes.c_str() + ymax + 6), height) << boxes;
+    }
+}
+
+TEST(PrintedPageScale, WhatHangsUnderTheStavesComesOntoThePaper)
+{
+    struct Case {
+        const char* name;
+        int32_t staves_bottom, drawn_bottom, usable_bottom, paper_bottom;
+        float scale;
+    };
+    const Case cases[] = {
+        {"a page that fits, its verses in the margin, prints at the reduction", 700, 820, 800, 840, 1.0f},
+        {"staves past the paper, the verses on what is left of it", 1600, 1640, 800, 840, 0.5f},
+        {"staves past the paper, verses reaching further still", 1600, 2100, 800, 840, 0.4f},
+        {"staves that fit, verses running off the paper", 780, 1050, 800, 840, 0.8f},
+        {"no paper known: the reduction", 1600, 2100, 0, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(echelle_de_page(c.staves_bottom, c.drawn_bottom, c.usable_bottom, c.paper_bottom), c.scale);
+    }
 }
 
 TEST(PrintedPageScale, APageTallerThanThePaperIsDrawnSmallerToFitIt)
