@@ -88,6 +88,7 @@ struct ListDialog {
     bool done = false;
     bool confirmed = false;
     FootButtons buttons{"Ouvrir"};
+    FootButton focus = FootButton::None;  // where the keyboard is: the name, or a button
 
     // The list leaves room under it for the notice line and the buttons.
     int32_t rows_shown() const { return (kFileClientHeight - kFileListTop - kFootHeight - 24) / kLineHeight; }
@@ -232,7 +233,7 @@ struct ListDialog {
                          line_naming_path(notice.before, notice.path, notice.after, w - 2 * kFileMargin,
                                           [&](const std::string& t) { return font->string_width(t); }));
         }
-        buttons.draw(*s, w, h);
+        buttons.draw(*s, w, h, focus);
     }
 };
 
@@ -270,6 +271,10 @@ intptr_t dialog_proc(platform::WindowId window, platform::Message& message)
         d->notice = {};
         if (message.key == platform::KeyEscape)
             d->done = true;
+        else if (message.key == platform::KeyTab)
+            d->focus = next_foot_focus(d->focus, (message.modifiers & platform::ModShift) != 0);
+        else if (message.key == platform::KeyReturn && d->focus == FootButton::Cancel)
+            d->done = true;
         else if (message.key == platform::KeyReturn)
             d->confirm();
         else if (message.key == platform::KeyUp)
@@ -284,6 +289,7 @@ intptr_t dialog_proc(platform::WindowId window, platform::Message& message)
     case MessageKind::Character:
         // Paths may be typed: separators are kept. What is typed wins over the list's selection.
         if (static_cast<unsigned char>(message.character) >= 32) {
+            d->focus = FootButton::None;  // typing goes on in the name
             if (d->name_selected) d->name.clear();
             d->name_selected = false;
             d->name += static_cast<char>(message.character);

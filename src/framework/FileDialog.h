@@ -69,5 +69,7 @@ std::string line_naming_path(const std::string& before, const std::string& path,
 // The dialog window itself: a folder line, the name being typed and the list of the folder's
 // sub-folders and matching files. A click picks, a double click opens a folder or confirms a
 // file, Return or the "Ouvrir" ("Enregistrer") button confirms the name, Escape, "Annuler" or
-// the close box cancels. true when confirmed.
+// the close box cancels. Tab and Shift+Tab take the keyboard from the name to the buttons and
+// back (a dotted frame shows the button it is on), and Return then presses that button. true
+// when confirmed.
 bool run_file_list_dialog(FileDialogRequest& request);

@@ -28,6 +28,7 @@ constexpr int32_t kFootButtonHeight = 24;
 constexpr int32_t kFootMargin = 10;  // from the right edge, and between the two buttons
 constexpr int32_t kFootBelow = 8;  // under the buttons
 constexpr uint32_t kFootBackground = 0xF0F0F0;
+constexpr int32_t kFocusInset = 3;  // the keyboard's dotted frame, inside the button's edge
 
 platform::Box foot_button_box(FootButton b, int32_t width, int32_t height)
 {
@@ -47,6 +48,16 @@ FootButton foot_button_at(int32_t x, int32_t y, int32_t width, int32_t height)
     return FootButton::None;
 }
 
+FootButton next_foot_focus(FootButton at, bool back)
+{
+    switch (at) {
+    case FootButton::None: return back ? FootButton::Cancel : FootButton::Confirm;
+    case FootButton::Confirm: return back ? FootButton::None : FootButton::Cancel;
+    case FootButton::Cancel: return back ? FootButton::Confirm : FootButton::None;
+    }
+    return FootButton::None;
+}
+
 bool FootButtons::press(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     pressed_ = foot_button_at(x, y, width, height);
@@ -60,7 +71,7 @@ FootButton FootButtons::release(int32_t x, int32_t y, int32_t width, int32_t hei
     return pressed != FootButton::None && foot_button_at(x, y, width, height) == pressed ? pressed : FootButton::None;
 }
 
-void FootButtons::draw(platform::Surface& s, int32_t width, int32_t height) const
+void FootButtons::draw(platform::Surface& s, int32_t width, int32_t height, FootButton focused) const
 {
     s.fill({0, height - kFootHeight, width, height}, kFootBackground);
     for (FootButton b : {FootButton::Confirm, FootButton::Cancel}) {
@@ -71,6 +82,19 @@ void FootButtons::draw(platform::Surface& s, int32_t width, int32_t height) cons
         s.set_text_color(0);
         s.draw_text((r.left + r.right) / 2, r.bottom - 8, b == FootButton::Confirm ? confirm_title_ : "Annuler",
                     platform::TextAlign::center_baseline);
+        if (b == focused) {
+            // A dotted frame inside the button's edge, one dot in two.
+            const platform::Box f{r.left + kFocusInset, r.top + kFocusInset, r.right - kFocusInset,
+                                  r.bottom - kFocusInset};
+            for (int32_t x = f.left; x < f.right; x += 2) {
+                s.fill({x, f.top, x + 1, f.top + 1}, 0);
+                s.fill({x, f.bottom - 1, x + 1, f.bottom}, 0);
+            }
+            for (int32_t y = f.top; y < f.bottom; y += 2) {
+                s.fill({f.left, y, f.left + 1, y + 1}, 0);
+                s.fill({f.right - 1, y, f.right, y + 1}, 0);
+            }
+        }
     }
 }
 

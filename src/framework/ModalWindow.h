@@ -28,6 +28,9 @@ enum class FootButton { None, Confirm, Cancel };
 constexpr int32_t kFootHeight = 40;
 // The button under the client point (x, y) of a client area width x height.
 FootButton foot_button_at(int32_t x, int32_t y, int32_t width, int32_t height);
+// Where Tab (Shift+Tab when `back`) takes the keyboard from `at` in a window whose one field
+// (None) comes before its two buttons: the field, the confirming button, "Annuler", the field.
+FootButton next_foot_focus(FootButton at, bool back);
 
 class FootButtons {
 public:
@@ -37,8 +40,9 @@ public:
     bool press(int32_t x, int32_t y, int32_t width, int32_t height);
     // The release: the button it ends on when the press began on the same one, else None.
     FootButton release(int32_t x, int32_t y, int32_t width, int32_t height);
-    // The foot's background and its two buttons.
-    void draw(platform::Surface& s, int32_t width, int32_t height) const;
+    // The foot's background and its two buttons, the one the keyboard is on (`focused`) framed
+    // with dots.
+    void draw(platform::Surface& s, int32_t width, int32_t height, FootButton focused = FootButton::None) const;
 
 private:
     std::string confirm_title_;

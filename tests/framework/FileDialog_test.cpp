@@ -1,6 +1,7 @@
 #include "framework/FileDialog.h"
 #include "support/TestPaths.h"
 
+#include "framework/ModalWindow.h"
 #include "framework/ProgramFiles.h"
 
 #include "platform/FileSystem.h"
@@ -175,6 +176,53 @@ TEST_F(ListDialog, TypedNameIsSavedInTheFolder)
     ASSERT_TRUE(run_file_list_dialog(request));
     EXPECT_EQ(request.chosen, folder.path() + "/Menuet.bcc");
     EXPECT_EQ(wm->top_level_windows().size(), 0u);
+}
+
+// Tab and Shift+Tab go from the name to the buttons and back; Return presses the button the
+// keyboard is on, and saves the name typed when it is on the name.
+TEST_F(ListDialog, ReturnPressesTheButtonTabLeftTheKeyboardOn)
+{
+    struct Case {
+        const char* name;
+        int tabs;
+        bool shift;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"on the name", 0, false, true},           {"one Tab: on Enregistrer", 1, false, true},
+        {"two Tabs: on Annuler", 2, false, false}, {"three Tabs: back on the name", 3, false, true},
+        {"Shift+Tab: on Annuler", 1, true, false}, {"Shift+Tab twice: on Enregistrer", 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        request.save = true;
+        request.proposed = "Menuet.bcc";
+        request.chosen.clear();
+        if (c.shift) wm->inject_key(KeyShift, true);
+        for (int i = 0; i < c.tabs; ++i) wm->inject_key(KeyTab, true), wm->inject_key(KeyTab, false);
+        if (c.shift) wm->inject_key(KeyShift, false);
+        wm->inject_key(KeyReturn, true);
+        EXPECT_EQ(run_file_list_dialog(request), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(request.chosen, folder.path() + "/Menuet.bcc");
+        }
+        EXPECT_EQ(wm->top_level_windows().size(), 0u);
+    }
+}
+
+TEST(FootFocus, TabGoesFromTheFieldToTheButtonsAndBack)
+{
+    struct Case {
+        FootButton at;
+        bool back;
+        FootButton next;
+    };
+    const Case cases[] = {
+        {FootButton::None, false, FootButton::Confirm},  {FootButton::Confirm, false, FootButton::Cancel},
+        {FootButton::Cancel, false, FootButton::None},   {FootButton::None, true, FootButton::Cancel},
+        {FootButton::Cancel, true, FootButton::Confirm}, {FootButton::Confirm, true, FootButton::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(next_foot_focus(c.at, c.back), c.next) << (int)c.at << " " << c.back;
 }
 
 TEST_F(ListDialog, AProposedNameIsReplacedByWhatIsTyped)
