@@ -1057,24 +1057,38 @@ int32_t highest_tie(const std::vector<CMeasure*>& staff)
 
 }  // namespace
 
-int32_t highest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel)
+namespace {
+
+// The boxes of what a staff draws: its music and symbols, standing STAFF_TOP under the staff's
+// top line as the drawing's own places do, and its texts at their own places.
+struct DrawnBoxes {
+    std::vector<Box> music, texts;
+};
+
+DrawnBoxes drawn_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel)
 {
-    if (!doc) return 0;
     std::unique_ptr<CUserPanel> scratch;
     if (!panel) {
         scratch.reset(new CUserPanel(nullptr));
         panel = scratch.get();
     }
-    // The boxes of the music and of the symbols stand STAFF_TOP under the staff's top line, as
-    // the drawing's own places do; those of the texts are the texts' own places.
-    std::vector<Box> music, texts;
-    music_boxes(staff, &music);
-    beam_boxes(staff, &music);
-    symbol_boxes(staff, &music);
-    written_text_boxes(staff, panel, &texts);
+    DrawnBoxes drawn;
+    music_boxes(staff, &drawn.music);
+    beam_boxes(staff, &drawn.music);
+    symbol_boxes(staff, &drawn.music);
+    written_text_boxes(staff, panel, &drawn.texts);
+    return drawn;
+}
+
+}  // namespace
+
+int32_t highest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel)
+{
+    if (!doc) return 0;
+    const DrawnBoxes drawn = drawn_boxes(staff, panel);
     int32_t highest = std::min<int32_t>(0, highest_tie(staff));
-    for (const Box& b : music) highest = std::min<int32_t>(highest, b.top - STAFF_TOP);
-    for (const Box& b : texts) highest = std::min<int32_t>(highest, b.top);
+    for (const Box& b : drawn.music) highest = std::min<int32_t>(highest, b.top - STAFF_TOP);
+    for (const Box& b : drawn.texts) highest = std::min<int32_t>(highest, b.top);
     return highest;
 }
 
@@ -1082,19 +1096,10 @@ int32_t lowest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel)
 {
     constexpr int32_t kBottomLine = STAFF_BOTTOM - STAFF_TOP;
     if (!doc) return kBottomLine;
-    std::unique_ptr<CUserPanel> scratch;
-    if (!panel) {
-        scratch.reset(new CUserPanel(nullptr));
-        panel = scratch.get();
-    }
-    std::vector<Box> music, texts;
-    music_boxes(staff, &music);
-    beam_boxes(staff, &music);
-    symbol_boxes(staff, &music);
-    written_text_boxes(staff, panel, &texts);
+    const DrawnBoxes drawn = drawn_boxes(staff, panel);
     int32_t lowest = kBottomLine;
-    for (const Box& b : music) lowest = std::max<int32_t>(lowest, b.bottom - STAFF_TOP);
-    for (const Box& b : texts) lowest = std::max<int32_t>(lowest, b.bottom);
+    for (const Box& b : drawn.music) lowest = std::max<int32_t>(lowest, b.bottom - STAFF_TOP);
+    for (const Box& b : drawn.texts) lowest = std::max<int32_t>(lowest, b.bottom);
     return lowest;
 }
 
