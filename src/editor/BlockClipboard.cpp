@@ -192,6 +192,9 @@ void View::copier()
     const short w = (short)(sel_last_m - sel_first_m + 1), h = (short)(sel_last_p - sel_first_p + 1);
     sm.w = w;
     sm.h = h;
+    const std::vector<bool> from_notation = played_from_notation(sel_first_p, sel_last_p);
+    for (short r = 1; r <= h; r++)
+        if (from_notation[(size_t)(r - 1)]) sm.music_rows = r;
     sm.max = sm.tot = (short)(w * h);
     sm.mes = new CMeasure*[sm.tot + 1]();
     sm.docid = id;

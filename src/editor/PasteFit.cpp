@@ -34,6 +34,11 @@ PasteFit paste_fit(int block_columns, short block_staves, short column, short st
     return fit;
 }
 
+short rows_to_place(short block_rows, short music_rows, bool band_left_out)
+{
+    return band_left_out && music_rows >= 1 && music_rows < block_rows ? music_rows : block_rows;
+}
+
 std::vector<std::string> partial_paste_question(const PasteFit& fit)
 {
     std::vector<std::string> lines;

@@ -20,6 +20,13 @@ struct PasteFit {
 // score can be: many copies of a block dragged side by side.
 PasteFit paste_fit(int block_columns, short block_staves, short column, short staff, short columns, short staves);
 
+// The rows of a block of `block_rows` that a paste finds staves for. In a view whose pages leave
+// the band's staves out (`band_left_out`), the block's last rows, after its first `music_rows`
+// (the last of them copied from a staff played from its notes), are the band's: they are left
+// out on purpose, the band's staves playing on as they did, so the user is not asked about them.
+// 0 `music_rows` (not known) counts every row.
+short rows_to_place(short block_rows, short music_rows, bool band_left_out);
+
 // The lines of the question asked before a paste that leaves part of its block out: what is
 // left out, and whether the rest is pasted.
 std::vector<std::string> partial_paste_question(const PasteFit& fit);

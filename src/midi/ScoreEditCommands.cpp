@@ -135,7 +135,8 @@ bool coller_edition(Editeur* e, PastedBlock* pasted, short last_staff)
     const short staves = last_staff >= 1 ? std::min(last_staff, nombre_portees(doc)) : nombre_portees(doc);
     // A block that does not land whole is pasted only when the user wants the rest (asked
     // before the player pauses: a question open would leave its notes hanging).
-    if (!paste_what_fits(paste_fit(sm.w, sm.h, column, staff, columns, staves))) return false;
+    const short rows = rows_to_place(sm.h, sm.music_rows, last_staff >= 1);
+    if (!paste_what_fits(paste_fit(sm.w, rows, column, staff, columns, staves))) return false;
     if (!clipboard_metres_fit(column, 1)) return false;
     {
         TrackPlayerPause pause;

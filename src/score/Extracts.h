@@ -17,6 +17,7 @@ struct Select_mes {
     short docid;  // identity of the document copied from
     Piste** piste;  // 1..h, copies of the copied staves' tracks
     CChordProgression* chprog;  // chord entries of the copied columns, or null
+    short music_rows;  // rows up to the last copied from a staff played from its notes; those after are the band's
 };
 
 extern Select_mes sm;

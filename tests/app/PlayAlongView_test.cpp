@@ -927,6 +927,42 @@ TEST_F(PlayAlongView, ABlockPastedPastTheStavesShownLeavesTheBandsStavesAlone)
     cancel_internal_clipboard();
 }
 
+// A column copied over every staff (the melody and the band's staves under it) and pasted on
+// another column of the pages lands whole: the band's rows are left out on purpose, so the user
+// is asked nothing, the melody's row is pasted and the band's staves keep their measures.
+TEST_F(PlayAlongView, AColumnPastedOnTheMelodyAsksNothingAboutTheBandsStaves)
+{
+    const std::string library = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/";
+    AnsweredBoxes boxes;
+    boxes.answer = 0;  // were the user asked, nothing would be pasted
+    const struct {
+        const char* what;
+        short from, to;
+    } cases[] = {{"column 1 on column 5", 1, 5}, {"column 2 on column 3", 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(load_document((library + "Ah vous dirai-je maman.bcc").c_str(), DocumentShown::PlayAlong), 1);
+        Brindlecot* v = play_along_view();
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(last_staff_on_pages(doc), 1) << "the melody alone";
+        const short staves = nombre_portees(doc);
+        ASSERT_GT(staves, 1) << "the band's staves under it";
+        v->selectionner(c.from, c.from, 1, staves);
+        ASSERT_EQ(commande_edition(v, CMD_COPIER_MESURES), 1);
+        v->nouvelle_selection_mesures(0, 0, 0, 0, 1);
+        const std::vector<short> copied = measure_pitches(c.from, 1), band = measure_pitches(c.to, 2);
+        ASSERT_NE(measure_pitches(c.to, 1), copied);
+        v->selectionner(c.to, c.to, 1, 1);
+        boxes.asked.clear();
+        paste_selection_command(v);
+        EXPECT_TRUE(boxes.asked.empty()) << (boxes.asked.empty() ? "" : boxes.asked[0].text);
+        EXPECT_EQ(measure_pitches(c.to, 1), copied);
+        EXPECT_EQ(measure_pitches(c.to, 2), band) << "the band's bass keeps its measure";
+        discard_document();
+    }
+    cancel_internal_clipboard();
+}
+
 // A measure added among those the band plays ("Ajouter ou effacer des mesures...") plays on
 // with the chord and the style in force, as arranging afresh plays it (it was silent), and the
 // measures after it keep their chords; erased again, the band plays as before.

@@ -42,6 +42,26 @@ TEST(PasteFit, TheColumnsAndRowsPastTheScoreAreCounted)
     }
 }
 
+TEST(PasteFit, TheBandsRowsAreNotAskedAboutWhereThePagesLeaveThemOut)
+{
+    const struct {
+        const char* what;
+        short block_rows, music_rows;
+        bool band_left_out;
+        short expected;
+    } cases[] = {
+        {"a column of a melody and fifteen band staves, on the pages", 16, 1, true, 1},
+        {"the same column in the editor, which shows every staff", 16, 1, false, 16},
+        {"two staves of music, on the pages", 2, 2, true, 2},
+        {"a band staff between two of music", 3, 3, true, 3},
+        {"rows not known", 4, 0, true, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rows_to_place(c.block_rows, c.music_rows, c.band_left_out), c.expected);
+    }
+}
+
 TEST(PasteFit, TheQuestionTellsWhatIsLeftOut)
 {
     const struct {
