@@ -208,6 +208,8 @@ short load_document(const char* path, DocumentShown shown)
     working_mode = 2;
     d->modif = 0;
     if (application->midi) application->midi->tempo = d->tempo;
+    // The band of an assistant kept open plays its tracks' delays at the new score's tempo.
+    recompute_style_delays();
     file_opening = 0;
     return 1;
 }

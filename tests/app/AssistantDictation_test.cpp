@@ -6,6 +6,7 @@
 // the program's parameters, saved and shown again by the next assistant.
 #include "TuneInPlayAlong.h"
 
+#include "app/Application.h"
 #include "app/AssistantCommands.h"
 #include "app/OpenDocument.h"
 #include "app/Parametres.h"
@@ -27,6 +28,7 @@
 #include "app/FloatingPanels.h"
 #include "framework/CSlider.h"
 #include "midi/CMidi.h"
+#include "midi/CStyleFile.h"
 
 #include <algorithm>
 #include <memory>
@@ -690,5 +692,49 @@ TEST_F(AssistantDictation, ThePianoWritesIntoTheScoreWhateverToolIsInForce)
         // The next case opens the model afresh, with nothing to ask about.
         doc->modif = 0;
         modification = 0;
+    }
+}
+
+namespace {
+
+std::string library_score(const char* name)
+{
+    return std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/" + name + ".bcc";
+}
+
+// The delays of every track of every style of the assistant, as the band plays them.
+std::vector<std::vector<short>> style_delays()
+{
+    std::vector<std::vector<short>> out;
+    for (CStyleFile* s : composer->styles()) {
+        std::vector<short> row;
+        for (short t = 1; t <= s->total(); t++) row.push_back(s->get_delai(t));
+        out.push_back(row);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A score handed over by a second start while the assistant stays open: the band's delays are
+// those of the new score's tempo, as the parameters' slider would have them computed again.
+TEST_F(AssistantTouchTool, AScoreHandedOverUnderItGivesTheBandTheDelaysOfItsTempo)
+{
+    const char* const scores[] = {"Amazing Grace", "Jingle Bells", "Au clair de la lune"};
+    for (const char* score : scores) {
+        SCOPED_TRACE(score);
+        const short tempo_before = doc->tempo;
+        ASSERT_EQ(open_given_file(library_score(score).c_str()), 1);
+        ASSERT_TRUE(compo_active) << "the assistant stays over the score handed over";
+        ASSERT_NE(doc->tempo, tempo_before) << "a score of another tempo";
+        ASSERT_NE(application->midi, nullptr);
+        EXPECT_EQ(application->midi->tempo.load(), doc->tempo);
+        const std::vector<std::vector<short>> played = style_delays();
+        recompute_style_delays();
+        EXPECT_EQ(played, style_delays());
+        bool delayed = false;
+        for (const std::vector<short>& row : played)
+            for (short d : row) delayed = delayed || d != 0;
+        EXPECT_TRUE(delayed) << "some style plays a track behind the others";
     }
 }
