@@ -142,6 +142,18 @@ void touch_tool_taken(CComposer& c, bool first)
     c.last_tool = kTouchPlayTool;
 }
 
+// A volume dictation that runs is switched off as its STOP does (its repeated volumes removed),
+// its button offering it again.
+void end_volume_dictation(CComposer& c)
+{
+    if (!c.dictating_volume()) return;
+    Event e;
+    e.type = EvControl;
+    e.item = CComposer::kVolumeButton;
+    e.value = 0;
+    c.handle(&e);
+}
+
 // The touch-play tool left at this turn: the touch is taken off the score, and the volume
 // dictation, which only the tool's touches feed, is switched off and offered no more.
 void touch_tool_left(CComposer& c)
@@ -149,13 +161,7 @@ void touch_tool_left(CComposer& c)
     if (Brindlecot* v = play_along_view()) v->localiser(kNowhere, kNowhere);
     if (application) application->set_cursor_arrow();
     c.last_tool = tool::None;
-    if (c.dictating_volume()) {
-        Event e;
-        e.type = EvControl;
-        e.item = CComposer::kVolumeButton;
-        e.value = 0;
-        c.handle(&e);
-    }
+    end_volume_dictation(c);
     offer_volume_dictation(c, current_tool());
 }
 
@@ -310,7 +316,10 @@ void end_rhythm_dictation()
 
 void assistant_leaves_document()
 {
-    if (compo_active && composer) composer->set_cur_mes(0);
+    if (!compo_active || !composer) return;
+    // The dictation's touches were on the score that closes: it ends with it.
+    end_volume_dictation(*composer);
+    composer->set_cur_mes(0);
 }
 
 void assistant_over_document()

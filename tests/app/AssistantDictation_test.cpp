@@ -738,3 +738,20 @@ TEST_F(AssistantTouchTool, AScoreHandedOverUnderItGivesTheBandTheDelaysOfItsTemp
         EXPECT_TRUE(delayed) << "some style plays a track behind the others";
     }
 }
+
+// A score handed over while the volume dictation runs: the dictation, whose touches were on the
+// score that closed, ends there as its STOP ends it, and the button offers it again.
+TEST_F(AssistantDictation, AScoreHandedOverUnderItEndsTheVolumeDictationThatRuns)
+{
+    CButton* button = composer->button(CComposer::kVolumeButton);
+    ASSERT_NE(button, nullptr);
+    control(CComposer::kVolumeButton);
+    ASSERT_TRUE(composer->dictating_volume());
+    ASSERT_EQ(title(button), "STOP");
+    ASSERT_EQ(open_given_file(library_score("Amazing Grace").c_str()), 1);
+    ASSERT_TRUE(compo_active);
+    EXPECT_FALSE(composer->dictating_volume());
+    EXPECT_EQ(title(composer->button(CComposer::kVolumeButton)),
+              "Dict\xe9"
+              "e de volume...");
+}
