@@ -66,7 +66,7 @@ void read_options()
 {
     // A first start takes the options the program comes with (its favourites: sixteen
     // instruments of every family), copied into the user's folder.
-    FILE* f = platform::open_file(user_copy("Options.txt"), "rb");
+    FILE* f = platform::open_file(user_copy_to_read("Options.txt"), "rb");
     if (!f) return;
     std::string text;
     char buffer[512];

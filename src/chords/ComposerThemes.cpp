@@ -101,7 +101,7 @@ void CComposer::ShowThemes()
             return;
         }
         short x = kThemeWindowDefaultX, y = kThemeWindowDefaultY;
-        if (FILE* f = platform::open_file(user_copy(kThemeWindowPlaceFile).c_str(), "rb")) {
+        if (FILE* f = platform::open_file(user_copy_to_read(kThemeWindowPlaceFile).c_str(), "rb")) {
             short px = 0, py = 0;
             if (std::fscanf(f, "%hd %hd", &px, &py) == 2) {
                 x = px;

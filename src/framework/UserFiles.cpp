@@ -7,6 +7,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Locations.h"
 
+#include <cstdio>
+
 namespace {
 
 // The folder given at start-up; empty before it and after shutdown.
@@ -72,14 +74,41 @@ std::string shipped_file(const char* name)
     return chosen_folder().empty() ? std::string() : program_misc_folder() + "\\" + name;
 }
 
+namespace {
+
+// The bytes of a shipped file; false when it cannot be read whole.
+bool shipped_bytes(const std::string& shipped, std::string* bytes)
+{
+    if (!platform::file_exists(shipped) || platform::is_directory(shipped)) return false;
+    FILE* f = platform::open_file(shipped, "rb");
+    if (!f) return false;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes->append(buffer, n);
+    const bool whole = !std::ferror(f);
+    std::fclose(f);
+    return whole;
+}
+
+}  // namespace
+
 std::string user_copy(const char* name)
 {
     const std::string path = user_file(name);
     if (chosen_folder().empty() || platform::file_exists(path)) return path;
-    const std::string shipped = program_misc_folder() + "\\" + name;
-    if (platform::file_exists(shipped) && !platform::is_directory(shipped)) {
+    std::string bytes;
+    if (shipped_bytes(program_misc_folder() + "\\" + name, &bytes)) {
         platform::make_directory(chosen_folder());  // a folder removed while the program runs
-        platform::copy_file(shipped, path);
+        // Whole or not at all: a copy cut short by a full disk would stand for the user's own
+        // file at every later start.
+        platform::write_text_whole(path, bytes);
     }
     return path;
+}
+
+std::string user_copy_to_read(const char* name)
+{
+    const std::string path = user_copy(name);
+    if (chosen_folder().empty() || platform::file_exists(path)) return path;
+    const std::string shipped = program_misc_folder() + "\\" + name;
+    return platform::file_exists(shipped) ? shipped : path;
 }

@@ -36,9 +36,14 @@ std::string user_folder_on_disk();
 
 // The same for a file the program ships a default of (the palettes and their places): the
 // first time it is asked for, when the user has none yet, the program directory's
-// "Misc\<name>" is copied to the user's folder, so that the user edits a copy of what was
-// shipped.
+// "Misc\<name>" is copied to the user's folder, whole or not at all, so that the user edits a
+// copy of what was shipped.
 std::string user_copy(const char* name);
+// The file to read for such a file: the user's copy (made as user_copy makes it), or the
+// shipped file itself while the user's folder cannot take that copy (a full disk, a folder the
+// user may not write, a file in the folder's place), so that the palettes and the options that
+// were shipped are there all the same. Writers write user_copy's file, never this one.
+std::string user_copy_to_read(const char* name);
 // The program directory's "Misc\<name>" that a user's copy starts from; empty while the user
 // has no folder of their own (the user's file is that one then).
 std::string shipped_file(const char* name);

@@ -38,10 +38,11 @@ std::string misc_file(const char* name)
     return user_copy(name);
 }
 
-// The user's copy of a palette file opened; null when it does not open.
+// The user's copy of a palette file opened, or the shipped one while the user's folder cannot
+// take that copy; null when it does not open.
 FILE* open_misc(const char* name, const char* mode)
 {
-    std::string path = misc_file(name);
+    std::string path = user_copy_to_read(name);
     return path.empty() ? nullptr : platform::open_file(path, mode);
 }
 

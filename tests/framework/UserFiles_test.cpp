@@ -3,6 +3,7 @@
 #include "framework/ProgramFiles.h"
 #include "framework/UserFiles.h"
 #include "platform/TempFolder.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,53 @@ TEST_F(UserFiles, TheShippedDefaultIsCopiedOnceAndTheUsersEditsStay)
     // A file the program does not ship is not made.
     user_copy("PAL.PFR");
     EXPECT_FALSE(std::filesystem::exists(user + "/PAL.PFR"));
+}
+
+// A user's folder that cannot take the shipped file whole leaves no copy cut short, which would
+// stand for the user's own file at every later start (palettes missing, options at their
+// defaults); the shipped file is read meanwhile, and copied whole once there is room.
+TEST_F(UserFiles, AShippedFileIsCopiedWholeOrReadWhereItIs)
+{
+    const std::string shipped(20000, 'p');
+    std::ofstream(program / "Misc/TOOL.PAL") << shipped;
+    const std::string in_program = program.path() + "\\Misc\\TOOL.PAL";
+    const std::string in_user = user + "\\TOOL.PAL";
+    enum Folder { Writable, AFileInItsPlace, FullDisk };
+    const struct {
+        const char* what;
+        Folder folder;
+        std::string read;  // the file read for TOOL.PAL
+        bool copied;  // the user's copy exists afterwards
+    } cases[] = {
+        {"a folder that takes the copy", Writable, in_user, true},
+        {"a file where the folder should be", AFileInItsPlace, in_program, false},
+        {"a disk without room for the copy", FullDisk, in_program, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(home / "config");
+        if (c.folder == AFileInItsPlace) {
+            std::filesystem::create_directories(home / "config");
+            std::ofstream(user) << "not a folder";
+        }
+        const auto read = [&] {
+            use_user_folder(user);
+            return user_copy_to_read("TOOL.PAL") == c.read;
+        };
+        constexpr rlim_t kRoom = 4096;
+        if (c.folder == FullDisk)
+            EXPECT_EQ(within_file_size(kRoom, read), std::optional<bool>(true)) << c.what;
+        else
+            EXPECT_TRUE(read()) << c.what;
+        EXPECT_EQ(std::filesystem::exists(user + "/TOOL.PAL"), c.copied) << c.what;
+        if (c.copied) {
+            EXPECT_EQ(bytes(user + "/TOOL.PAL").size(), shipped.size()) << c.what;
+        }
+        EXPECT_FALSE(std::filesystem::exists(user + "/TOOL.PAL.tmp")) << c.what;
+    }
+    // Room again: the next start makes the copy, whole.
+    use_user_folder(user);
+    EXPECT_EQ(user_copy_to_read("TOOL.PAL"), in_user);
+    EXPECT_EQ(bytes(user + "/TOOL.PAL").size(), shipped.size());
 }
 
 TEST_F(UserFiles, WithoutAUserFolderTheyStayInTheProgramDirectory)
