@@ -40,6 +40,9 @@ constexpr short kParameterTexts = 141;
 // The program's texts when a character is given to two notes of a layout: lines 1 to 3 around
 // the character and the two notes' names, line 4 what to do.
 constexpr short kKeyClashTexts = 142;
+// The program's texts about the key equivalents: line 1 and 2 when "Keyboard.dat" cannot be
+// written.
+constexpr short kKeyboardFileTexts = 143;
 
 struct ControlOf {
     short number;  // the parameter
@@ -431,6 +434,14 @@ bool layout_keys_apart(CDialog* d)
     return false;
 }
 
+// The user told that the key equivalents file could not be written (the layouts stay in force
+// for this run).
+void tell_equivalents_not_saved()
+{
+    const std::string l1 = text_line(1, kKeyboardFileTexts), l2 = text_line(2, kKeyboardFileTexts);
+    if (application) application->warning(l1.c_str(), keyboard_file().c_str(), l2.c_str());
+}
+
 }  // namespace
 
 short equivalents_dialog_item(CDialog* d, short item)
@@ -448,7 +459,8 @@ short equivalents_dialog_item(CDialog* d, short item)
     case equivalents_dialog::Ok:
         store_equivalents(d);
         if (!layout_keys_apart(d)) return 0;
-        write_equivalents_clavier();
+        // Kept for this run in any case; the user is told when the next start will not have them.
+        if (!write_equivalents_clavier()) tell_equivalents_not_saved();
         return 1;
     case equivalents_dialog::Cancel: load_equivalents_clavier(); return 1;
     default: return 0;

@@ -175,6 +175,43 @@ TEST_F(Parametres, AFileThatCannotBeWrittenKeepsTheValuesEnteredAndTellsTheUser)
     EXPECT_NE(boxes[0].find("Parameters.txt"), std::string::npos) << boxes[0];
 }
 
+// OK in the key equivalents keeps the keys typed for this run and tells the user, naming the
+// file, when "Keyboard.dat" could not take them: the next start would go without them.
+TEST_F(Parametres, AKeyboardFileThatCannotBeWrittenKeepsTheKeysAndTellsTheUser)
+{
+    enum Place { Writable, AFolderInItsPlace, ReadOnly };
+    const struct {
+        const char* what;
+        Place place;
+        bool told;
+    } cases[] = {
+        {"a file that can be written", Writable, false},
+        {"a folder where the file should be", AFolderInItsPlace, true},
+        {"a file the user made read-only", ReadOnly, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(keyboard());
+        boxes.clear();
+        if (c.place == AFolderInItsPlace) std::filesystem::create_directories(keyboard());
+        if (c.place == ReadOnly) {
+            std::ofstream(keyboard()) << "1\n";
+            std::filesystem::permissions(keyboard(), std::filesystem::perms::owner_read);
+        }
+        auto* d = new CDialog("MISC", "Brindlecot.res", equivalents_dialog::Number, default_dialog_handler, 0);
+        show_equivalents(d);
+        d->te(8)->set_text("w");
+        EXPECT_EQ(equivalents_dialog_item(d, equivalents_dialog::Ok), 1);
+        delete d;
+        EXPECT_EQ(eqcla[1][1], 'w') << "kept for this run";
+        ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(boxes[0].find("Keyboard.dat"), std::string::npos) << boxes[0];
+        }
+    }
+    std::filesystem::remove_all(keyboard());
+}
+
 TEST_F(Parametres, KeyboardFileRoundTripsAndItsLayoutIsHeldToOneToFive)
 {
     eqmod = 3;
