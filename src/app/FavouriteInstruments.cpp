@@ -7,6 +7,8 @@
 #include "framework/CDialog.h"
 #include "framework/CList.h"
 #include "framework/ControlHandlers.h"
+#include "framework/CResFile.h"
+#include "framework/UserFiles.h"
 #include "midi/CMidi.h"
 #include "score/Document.h"
 #include "score/Synthe.h"
@@ -15,6 +17,22 @@ short serie_favoris = 1;
 short cur_patch = 1;
 
 namespace {
+
+// The program's texts when "Options.txt" cannot take the favourites: line 1 and 2, the file's
+// path between them.
+constexpr short kFavouritesFileTexts = 144;
+
+// The user told that the options file could not take the favourites chosen (they stay in force
+// for this run).
+void tell_favourites_not_saved()
+{
+    CString first, second;
+    gr_string("MISC", "Brindlecot.res", kFavouritesFileTexts, 1, &first);
+    gr_string("MISC", "Brindlecot.res", kFavouritesFileTexts, 2, &second);
+    if (application)
+        application->warning(first.get() ? first.get() : "", user_file("Options.txt").c_str(),
+                             second.get() ? second.get() : "");
+}
 
 const Instrument* first_numbered(const Synthe* syn, short patch)
 {
@@ -154,7 +172,8 @@ FavouritesSession open_favourites(CDialog* d, Synthe* syn)
 short favourites_dialog_item(CDialog* d, short item, const FavouritesSession& s)
 {
     if (item == favourites_item::Ok) {
-        write_options();
+        // Kept for this run in any case; the user is told when the next start will not have them.
+        if (!write_options_file()) tell_favourites_not_saved();
         fill_label_favoris();
         return 1;
     }

@@ -31,7 +31,10 @@ void read_options();
 bool parse_options_text(const std::string& text);
 // The text that write_options writes.
 std::string options_text();
-// Writes "Options.txt" (lines end with a single line feed); an unwritable file is ignored.
+// Writes "Options.txt" (lines end with a single line feed), whole or not at all; false when it
+// could not be written (a full disk, a file made read-only).
+bool write_options_file();
+// The same at the end of a run, where an unwritable file is ignored.
 void write_options();
 // Start-up: the favourites all 1, then the options read.
 void read_settings();

@@ -75,10 +75,15 @@ void read_options()
     parse_options_text(text);
 }
 
-void write_options()
+bool write_options_file()
 {
     const std::string text = options_text();
-    platform::write_text_whole(user_file("Options.txt"), text);
+    return platform::write_text_whole(user_file("Options.txt"), text);
+}
+
+void write_options()
+{
+    write_options_file();
 }
 
 void read_settings()

@@ -140,6 +140,47 @@ TEST_F(Favourites, OkSavesTheFavouritesInTheOptionsFile)
     EXPECT_EQ(patch_favoris[3], 41);
 }
 
+// OK keeps the favourites chosen for this run and tells the user, naming the file, when
+// "Options.txt" could not take them: the next start would go without them.
+TEST_F(Favourites, AnOptionsFileThatCannotBeWrittenKeepsTheFavouritesAndTellsTheUser)
+{
+    SynthDefinition def;
+    const std::string options = program + "/misc/Options.txt";
+    enum Place { Writable, AFolderInItsPlace, ReadOnly };
+    const struct {
+        const char* what;
+        Place place;
+        bool told;
+    } cases[] = {
+        {"a file that can be written", Writable, false},
+        {"a folder where the file should be", AFolderInItsPlace, true},
+        {"a file the user made read-only", ReadOnly, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(options);
+        boxes.clear();
+        if (c.place == AFolderInItsPlace) std::filesystem::create_directories(options);
+        if (c.place == ReadOnly) {
+            std::ofstream(options) << "1\n";
+            std::filesystem::permissions(options, std::filesystem::perms::owner_read);
+        }
+        for (short k = 1; k <= 16; k++) patch_favoris[k] = 1;
+        CDialog* d = new CDialog("MISC", "Brindlecot.res", kFavouritesDialog, default_dialog_handler, 0);
+        FavouritesSession s = open_favourites(d, def.syn);
+        s.choose = chosen;
+        EXPECT_EQ(favourites_dialog_item(d, favourite_button(3), s), 0);
+        EXPECT_EQ(favourites_dialog_item(d, favourites_item::Ok, s), 1);
+        delete d;
+        EXPECT_EQ(patch_favoris[3], 41) << "kept for this run";
+        ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(boxes[0].find("Options.txt"), std::string::npos) << boxes[0];
+        }
+    }
+    std::filesystem::remove_all(options);
+}
+
 // The instrument the panel shows for a score: its first soloist's, else its first record's, or
 // the one shown before when the score has none.
 TEST(SoloistShownPatch, TheFirstSoloistsInstrumentElseTheFirstRecordsElseTheOneShown)
