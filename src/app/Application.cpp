@@ -383,6 +383,12 @@ void app_start()
     if (start_cut_short()) return;
     shell_steps.show_logo();
     if (start_cut_short()) return;
+    // A settings folder that cannot keep anything: the user learns it now, not at the next start.
+    if (!user_folder_keeps_files()) {
+        MessageBoxRequest notice;
+        notice.text = unkept_settings_notice(platform::utf8_to_cp1252(user_folder_on_disk()));
+        tell_user(notice);
+    }
     shell_steps.open_first_document();
     if (start_cut_short()) return;
     shell_steps.start_capture();

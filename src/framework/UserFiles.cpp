@@ -1,6 +1,7 @@
 #include "framework/UserFiles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/ProgramFiles.h"
 #include "platform/Cp1252.h"
@@ -67,6 +68,22 @@ bool user_file_present(const char* name)
     if (folder.empty()) return false;
     struct stat st;
     return ::stat((folder + "/" + platform::cp1252_to_utf8(name)).c_str(), &st) == 0;
+}
+
+bool user_folder_keeps_files()
+{
+    const std::string& chosen = chosen_folder();
+    if (chosen.empty()) return true;
+    const std::string folder = platform::cp1252_to_utf8(chosen);
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK) == 0;
+}
+
+std::string unkept_settings_notice(const std::string& folder)
+{
+    return "Vos r\xE9glages ne seront pas gard\xE9s pour le prochain d\xE9marrage : le dossier \xAB " + folder +
+        " \xBB ne peut pas les recevoir.\rLes palettes et les options livr\xE9\x65s avec le programme servent "
+        "pendant cette s\xE9\x61nce.";
 }
 
 std::string shipped_file(const char* name)

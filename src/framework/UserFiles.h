@@ -33,6 +33,13 @@ std::string user_system_file(const char* name);
 bool user_file_present(const char* name);
 // The folder of the user's files as the system spells it (UTF-8), empty when it is not found.
 std::string user_folder_on_disk();
+// Whether the user's folder can keep what is written for the user: a folder this program may
+// write into (true without a folder of the user's, the program directory's "Misc" taking the
+// files). Not so when a file stands in its place or it could not be made.
+bool user_folder_keeps_files();
+// What a start tells the user when the folder (Windows-1252) cannot keep the settings: what
+// is set during the run will not be there at the next start.
+std::string unkept_settings_notice(const std::string& folder);
 
 // The same for a file the program ships a default of (the palettes and their places): the
 // first time it is asked for, when the user has none yet, the program directory's

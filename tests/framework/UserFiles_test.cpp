@@ -122,6 +122,37 @@ TEST_F(UserFiles, AShippedFileIsCopiedWholeOrReadWhereItIs)
     EXPECT_EQ(bytes(user + "/TOOL.PAL").size(), shipped.size());
 }
 
+// A start tells the user when the settings folder cannot keep anything: a file where the folder
+// should be, or above it, left every setting of the run unkept without a word.
+TEST_F(UserFiles, AFolderThatCannotKeepTheSettingsIsToldAtTheStart)
+{
+    enum Place { NoUserFolder, Made, AFileInItsPlace, AFileAboveIt };
+    const struct {
+        const char* what;
+        Place place;
+        bool keeps;
+    } cases[] = {
+        {"the program directory's folder", NoUserFolder, true},
+        {"a folder made for the user", Made, true},
+        {"a file where the folder should be", AFileInItsPlace, false},
+        {"a file where a folder above it should be", AFileAboveIt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        use_user_folder(std::string());
+        std::filesystem::remove_all(home / "config");
+        if (c.place == AFileInItsPlace) {
+            std::filesystem::create_directories(home / "config");
+            std::ofstream(user) << "not a folder";
+        }
+        if (c.place == AFileAboveIt) std::ofstream(home / "config") << "not a folder";
+        if (c.place != NoUserFolder) use_user_folder(user);
+        EXPECT_EQ(user_folder_keeps_files(), c.keeps);
+    }
+    const std::string notice = unkept_settings_notice(user);
+    EXPECT_NE(notice.find("\xAB " + user + " \xBB"), std::string::npos) << notice;
+}
+
 TEST_F(UserFiles, WithoutAUserFolderTheyStayInTheProgramDirectory)
 {
     EXPECT_EQ(user_file("Options.txt"), program.path() + "\\Misc\\Options.txt");
