@@ -2,6 +2,7 @@
 // System Exclusive messages, read through numbered play parameters from the symbol's definition
 // and its chain of rules.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,6 +104,11 @@ int32_t share_of_measure(int32_t dm, int32_t w, CMeasure* measure)
 {
     int32_t room = measure->width - measure->front;
     return room > 0 ? dm * w / room : 0;
+}
+
+short playable_rule_tempo(int32_t tempo)
+{
+    return (short)std::clamp<int32_t>(tempo, kSlowestRuleTempo, SHRT_MAX);
 }
 
 short tempo_brought_back(const std::vector<TempoRuleMet>& before, short piece_tempo)
@@ -242,7 +248,7 @@ void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure
         short n = tempo_at(at);
         short add = relatif ? n : (short)0;
         if (P(20) == 1) {
-            short v = (short)(P(21) + add);
+            short v = playable_rule_tempo(P(21) + add);
             if (!local) {
                 set_tempo(at, v);
             } else if (duration != 0) {
@@ -252,18 +258,17 @@ void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure
             return;
         }
         for (size_t j = 0; j < points.size(); j++) {
-            short v = (short)(points[j].second + add);
+            short v = playable_rule_tempo(points[j].second + add);
             if (j == 0 && !local)
                 set_tempo(at, v);
             else if (j == 0)
                 add_tempo(at, at, v, v);
             else
-                add_tempo(points[j - 1].first, points[j].first, (short)(points[j - 1].second + add), v);
+                add_tempo(points[j - 1].first, points[j].first, playable_rule_tempo(points[j - 1].second + add), v);
         }
         if (local && !points.empty()) {
-            if (points.back().first < at + duration)
-                add_tempo(points.back().first, at + duration, (short)(points.back().second + add),
-                          (short)(points.back().second + add));
+            const short last = playable_rule_tempo(points.back().second + add);
+            if (points.back().first < at + duration) add_tempo(points.back().first, at + duration, last, last);
             add_tempo(at + duration, at + duration, n, n);
         }
         return;

@@ -54,6 +54,12 @@ template <class F> void for_each_rule(Definition* def, F f)
 // A tempo rule takes effect this many ticks after the note or rest it is put on, or after the
 // start of its measure when it stands by neither its position nor a note.
 constexpr int32_t kTempoRuleLead = 50;
+// The slowest tempo a tempo rule plays, the lowest its dialog offers: a rule that asks for less
+// (0 typed among all its parameters, or a relative slowing past the tempo in force) plays this,
+// where the clock would stand still, the note held for ever, or the export hurry at its limit.
+constexpr short kSlowestRuleTempo = 10;
+// The tempo a tempo rule asking for `tempo` plays.
+short playable_rule_tempo(int32_t tempo);
 constexpr short kLastingRulesPass = 0;
 constexpr short kHeldRulesPass = 1;
 // The pass of a rule: `held` when it lasts only for its length (parameter 23).

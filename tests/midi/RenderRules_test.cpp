@@ -3,6 +3,8 @@
 // messages; and that an export leaves the live tempo alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -507,6 +509,65 @@ TEST_F(LiveRender, ATempoMarkHoldsAfterTheChangesBeforeIt)
         r.jouer_mesures(2, 2, kStart + 1920, 0, 0, nullptr, 0);
         for (const Probe& p : c.probes)
             EXPECT_EQ(midi->get_valeur_tempo(kStart + p.tick), p.tempo) << "tick " << p.tick;
+        for (short port = 1; port <= 4; port++) drain(port);
+    }
+}
+
+// A tempo mark set to no tempo at all (0 or less typed among all its parameters), or a
+// relative slowing past the tempo in force, plays at the slowest tempo its dialog offers, in play
+// and in the export: the clock stood still on it, holding its note for ever, and the export wrote
+// a change of tempo at every tick, hurrying the rest of the piece through in a flash. A slow
+// tempo the dialog offers plays as written.
+TEST_F(LiveRender, ATempoMarkOfNoTempoPlaysTheSlowestTempo)
+{
+    write_prefs();
+    make_midi();
+    constexpr int32_t kStart = 1000;
+    constexpr short kMark = 3030, kRitardando = 3031;
+    struct Case {
+        const char* name;
+        short tool;
+        std::initializer_list<std::pair<short, short>> params;
+        std::vector<short> table;
+        short tempo;  // in force on the second measure
+    };
+    const Case cases[] = {
+        {"a mark of 0", kMark, {{14, 1}, {15, 1}, {20, 1}, {21, 0}}, {}, 10},
+        {"a mark of -5", kMark, {{14, 1}, {15, 1}, {20, 1}, {21, -5}}, {}, 10},
+        {"a relative slowing of 140 at 120", kMark, {{14, 1}, {15, 1}, {20, 1}, {21, -140}, {24, 1}}, {}, 10},
+        {"a ritardando down to 130 slower",
+         kRitardando,
+         {{14, 1}, {15, 1}, {17, 1}, {20, 2}, {24, 1}},
+         {0, 0, 100, -130},
+         10},
+        {"a mark of 10", kMark, {{14, 1}, {15, 1}, {20, 1}, {21, 10}}, {}, 10},
+        {"a mark of 40", kMark, {{14, 1}, {15, 1}, {20, 1}, {21, 40}}, {}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Score s(2);
+        for (short col = 1; col <= 2; col++)
+            for (short k = 0; k < 4; k++) s.note(col, 1, 14);
+        Rule rule(c.tool, c.params, c.table);
+        s.symbol(1, c.tool);
+        // Every tempo the export's track changes to (the two bytes of a whole tempo after *01),
+        // none below the slowest, and the last the one in force.
+        std::vector<unsigned> tempos;
+        for (const std::string& line : only(export_staff(1), "*01")) {
+            unsigned tick = 0, high = 0, low = 0;
+            if (std::sscanf(line.c_str(), "%u: *01 %x %x", &tick, &high, &low) == 3) tempos.push_back(high * 256 + low);
+        }
+        ASSERT_FALSE(tempos.empty());
+        EXPECT_GE(*std::min_element(tempos.begin(), tempos.end()), 10u);
+        EXPECT_EQ(tempos.back(), (unsigned)c.tempo);
+
+        midi->ajouter_progression_tempo(0, 0, 0, 0);
+        midi->tempo = 120;
+        CScoreRender r;
+        r.reset_effets();
+        r.jouer_mesures(1, 1, kStart, 0, 0, nullptr, 0);
+        r.jouer_mesures(2, 2, kStart + 1920, 0, 0, nullptr, 0);
+        EXPECT_EQ(midi->get_valeur_tempo(kStart + 1920 + 480), c.tempo);
         for (short port = 1; port <= 4; port++) drain(port);
     }
 }
