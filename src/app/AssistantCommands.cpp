@@ -23,6 +23,7 @@
 #include "framework/CMenu.h"
 #include "framework/CButton.h"
 #include "framework/CList.h"
+#include "framework/CScroll.h"
 #include "framework/CSlider.h"
 #include "framework/CUserPanel.h"
 #include "framework/CApplication.h"
@@ -188,7 +189,15 @@ void palettes_beside_assistant()
     CRect area;
     get_main_screen_area(&area);
     const platform::Rect frame{ox, oy, ox + area.x2, oy + area.y2};
-    const std::vector<platform::Point> places = palette_places_beside(rects, window_rect(composer), frame);
+    // The view under the assistant spans the frame's width: its vertical scroll bar, along the
+    // frame's right edge, stays clear of the palettes, so that its arrows can still be pressed.
+    int32_t bar = 0;
+    if (view && view->ver && view->ver->visible()) {
+        short bar_left = 0, bar_top = 0;
+        view->ver->local_to_global(&bar_left, &bar_top);
+        bar = std::max<int32_t>(0, frame.right - bar_left);
+    }
+    const std::vector<platform::Point> places = palette_places_beside(rects, window_rect(composer), frame, bar);
     for (size_t i = 0; i < slots.size(); i++) {
         const short s = slots[i];
         CWindow* w = pal->win[s];
@@ -214,7 +223,8 @@ void palettes_back()
 
 // The covered palettes, in their order from left to right, set in rows under the assistant.
 void set_in_rows(const std::vector<platform::Rect>& palettes, std::vector<size_t> covered,
-                 const platform::Rect& assistant, const platform::Rect& frame, std::vector<platform::Point>* places)
+                 const platform::Rect& assistant, const platform::Rect& frame, int32_t bar,
+                 std::vector<platform::Point>* places)
 {
     std::stable_sort(covered.begin(), covered.end(), [&](size_t a, size_t b) {
         return palettes[a].left != palettes[b].left ? palettes[a].left < palettes[b].left
@@ -237,16 +247,19 @@ void set_in_rows(const std::vector<platform::Rect>& palettes, std::vector<size_t
     }
     covered = in_rows;
     int32_t top = assistant.bottom;
+    // The rows end where the view's scroll bar begins (at the frame's edge when the bar leaves
+    // the frame no room).
+    const int32_t right = frame.right - bar > frame.left ? frame.right - bar : frame.right;
     for (size_t first = 0; first < covered.size();) {
-        // As many as the frame's width takes (at least one), set against its right edge.
+        // As many as the width left of the bar takes (at least one), set against it.
         size_t end = first;
         int32_t width = 0, height = 0;
-        while (end < covered.size() && (end == first || width + palettes[covered[end]].width() <= frame.width())) {
+        while (end < covered.size() && (end == first || width + palettes[covered[end]].width() <= right - frame.left)) {
             width += palettes[covered[end]].width();
             height = std::max(height, palettes[covered[end]].height());
             end++;
         }
-        int32_t x = std::max(frame.left, frame.right - width);
+        int32_t x = std::max(frame.left, right - width);
         for (size_t k = first; k < end; k++) {
             (*places)[covered[k]] = {x, top};
             x += palettes[covered[k]].width();
@@ -259,7 +272,8 @@ void set_in_rows(const std::vector<platform::Rect>& palettes, std::vector<size_t
 }  // namespace
 
 std::vector<platform::Point> palette_places_beside(const std::vector<platform::Rect>& palettes,
-                                                   const platform::Rect& assistant, const platform::Rect& frame)
+                                                   const platform::Rect& assistant, const platform::Rect& frame,
+                                                   int32_t bar)
 {
     std::vector<platform::Point> places;
     std::vector<size_t> covered;
@@ -269,7 +283,7 @@ std::vector<platform::Point> palette_places_beside(const std::vector<platform::R
     }
     // A palette that the row would cover joins it, until none is left under it.
     for (bool joined = true; joined;) {
-        set_in_rows(palettes, covered, assistant, frame, &places);
+        set_in_rows(palettes, covered, assistant, frame, bar, &places);
         joined = false;
         for (size_t i = 0; i < palettes.size(); i++) {
             if (std::find(covered.begin(), covered.end(), i) != covered.end()) continue;

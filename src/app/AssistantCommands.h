@@ -41,13 +41,15 @@ TouchToolTurn touch_tool_change(short last_tool, short tool);
 bool volume_dictation_offered(short tool, bool canvas);
 // Screen places of the palette windows `palettes` while the assistant stands at `assistant`
 // in `frame`: the palettes it covers go into the band under it, side by side in their order
-// from left to right, each row ending at the frame's right edge (a new row under the first
-// when the frame is too narrow), and so do those the row would cover; a palette left free
-// stays where it is. A palette taller than that band goes, when there is room, into the column
-// right of the assistant, one under the other against the frame's right edge: in the band, the
-// frame's foot would cut its last cells off.
+// from left to right, each row ending `bar` pixels left of the frame's right edge, where the
+// vertical scroll bar of the view under the assistant runs (a new row under the first when the
+// frame is too narrow), and so do those the row would cover; a palette left free stays where it
+// is. A palette taller than that band goes, when there is room, into the column right of the
+// assistant, one under the other against the frame's right edge: in the band, the frame's foot
+// would cut its last cells off.
 std::vector<platform::Point> palette_places_beside(const std::vector<platform::Rect>& palettes,
-                                                   const platform::Rect& assistant, const platform::Rect& frame);
+                                                   const platform::Rect& assistant, const platform::Rect& frame,
+                                                   int32_t bar = 0);
 // The open assistant follows the palettes' tool in force now, as at each of its periodic turns:
 // the touch-play tool just taken silences its previews and sends its piano nowhere but the
 // synthesizer; just left, it takes the touch off the score.

@@ -14,6 +14,8 @@
 #include "support/TestPaths.h"
 #include "score/ScoreBuilder.h"
 #include "score/DocumentFileSupport.h"
+#include "editor/PaletteWindows.h"
+#include "framework/CScroll.h"
 #include "framework/CSlider.h"
 #include "chords/Mixers.h"
 #include "framework/CDialog.h"
@@ -416,6 +418,75 @@ TEST(PalettePlaces, APaletteTallerThanTheBandUnderTheAssistantGoesBesideIt)
             EXPECT_EQ(places[i].y, c.places[i].y) << c.what << " " << i;
         }
     }
+}
+
+// The rows of palettes under the assistant end where the vertical scroll bar of the view under
+// it begins: a row ending at the frame's edge lay over the bar's top.
+TEST(PalettePlaces, TheRowsUnderTheAssistantEndLeftOfTheViewsScrollBar)
+{
+    using platform::Point;
+    using platform::Rect;
+    const Rect assistant{0, 44, 1000, 572}, frame{0, 44, 1276, 716};
+    struct Case {
+        const char* what;
+        int32_t bar;
+        std::vector<Rect> palettes;
+        std::vector<Point> places;
+    };
+    const Case cases[] = {
+        {"no bar: against the frame's edge", 0, {{876, 72, 955, 126}}, {{1276 - 79, 572}}},
+        {"a bar of 16", 16, {{876, 72, 955, 126}}, {{1276 - 16 - 79, 572}}},
+        {"two in a row left of the bar",
+         16,
+         {{700, 72, 779, 126}, {876, 72, 955, 126}},
+         {{1276 - 16 - 158, 572}, {1276 - 16 - 79, 572}}},
+        {"a bar as wide as the frame: against its edge", 1276, {{876, 72, 955, 126}}, {{1276 - 79, 572}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Point> places = palette_places_beside(c.palettes, assistant, frame, c.bar);
+        ASSERT_EQ(places.size(), c.places.size()) << c.what;
+        for (size_t i = 0; i < places.size(); i++) {
+            EXPECT_EQ(places[i].x, c.places[i].x) << c.what << " " << i;
+            EXPECT_EQ(places[i].y, c.places[i].y) << c.what << " " << i;
+        }
+    }
+}
+
+namespace {
+
+// The library tune on a short screen, the score's palettes open.
+class AssistantOnAShortScreen : public AssistantCommands {
+protected:
+    AssistantOnAShortScreen() { screen = {1280, 720}; }
+};
+
+}  // namespace
+
+// On a short screen the palettes that the assistant covers go under it, over the play-along
+// view, and leave its vertical scroll bar clear: the last of them lay over the bar's top, its
+// arrow out of reach.
+TEST_F(AssistantOnAShortScreen, ThePalettesUnderTheAssistantLeaveTheViewsScrollBarClear)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    ASSERT_NE(windows, nullptr);
+    ASSERT_NE(pal, nullptr);
+    ouvrir_palettes_partition();
+    assistant_command(false);
+    ASSERT_TRUE(composer && composer->vis);
+    ASSERT_TRUE(v->ver && v->ver->visible()) << "the view under the assistant shows its vertical bar";
+    const platform::Point at = windows->client_to_screen(v->ver->hwnd, platform::Point{0, 0});
+    const platform::Rect bar{at.x, at.y, at.x + v->ver->get_width(), at.y + v->ver->get_height()};
+    const platform::Rect under{0, windows->screen_window_rect(composer->hwnd).bottom, 1280, 720};
+    int beside = 0;
+    for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++) {
+        if (!pal->win[s]) continue;
+        const platform::Rect palette = windows->screen_window_rect(pal->win[s]->hwnd);
+        if (!palette.intersected(under).empty()) beside++;
+        EXPECT_TRUE(palette.intersected(bar).empty())
+            << "palette " << pal->tid[s] << " at " << palette.left << "," << palette.top << " to " << palette.right
+            << "," << palette.bottom << " over the bar at " << bar.left << "," << bar.top;
+    }
+    EXPECT_GT(beside, 0) << "palettes went under the assistant";
 }
 
 namespace {
