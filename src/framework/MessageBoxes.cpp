@@ -306,6 +306,19 @@ void tell_settings_unwritten(const std::string& settings, const std::string& fil
     if (application) application->warning(unwritten_settings_text(settings).c_str(), file.c_str());
 }
 
+std::string settings_not_put_back_text(const std::string& settings)
+{
+    return "Les r\xE9glages " + settings +
+        " d'avant n'ont pas pu \xEAtre remis dans leur fichier (disque plein ou fichier prot\xE9g\xE9 en \xE9"
+        "criture) : ils valent jusqu'\xE0 la fin du programme, mais le prochain d\xE9marrage reprendra ceux "
+        "que vous avez annul\xE9s.";
+}
+
+void tell_settings_not_put_back(const std::string& settings, const std::string& file)
+{
+    if (application) application->warning(settings_not_put_back_text(settings).c_str(), file.c_str());
+}
+
 short patience_handler(CPanel* panel, Event* e)
 {
     if (e->item == 4) {

@@ -61,6 +61,12 @@ std::string unwritten_settings_text(const std::string& settings);
 // Tells it in a box, with `file`, the settings file as the user names it (Windows-1252). Called
 // once the dialog is gone, so that the box stands alone.
 void tell_settings_unwritten(const std::string& settings, const std::string& file);
+// What a user is told when a dialog's Annuler could not put its settings file back as it was
+// before the dialog (full disk or file made read-only): the next start reads the settings the
+// user cancelled (Windows-1252).
+std::string settings_not_put_back_text(const std::string& settings);
+// Tells it in a box, with `file`, once the dialog is gone.
+void tell_settings_not_put_back(const std::string& settings, const std::string& file);
 
 // The progress box's handler: item 4 (cancel) asks to cancel; the rest goes to the dialog's
 // default handler.

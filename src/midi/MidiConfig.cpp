@@ -95,17 +95,17 @@ struct SavedFile {
         if (existed) bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     // Whole or not at all, and only when it no longer holds those bytes: a full disk leaves the
-    // file as the dialog left it, never empty or cut.
-    void put_back() const
+    // file as the dialog left it, never empty or cut. Whether the file is as it was.
+    bool put_back() const
     {
-        if (path.empty()) return;
+        if (path.empty()) return true;
         if (!existed) {
             std::remove(path.c_str());
-            return;
+            return !std::ifstream(path, std::ios::binary).good();
         }
         std::ifstream in(path, std::ios::binary);
-        if (in.good() && std::string(std::istreambuf_iterator<char>(in), {}) == bytes) return;
-        platform::write_system_text_whole(path, bytes);
+        if (in.good() && std::string(std::istreambuf_iterator<char>(in), {}) == bytes) return true;
+        return platform::write_system_text_whole(path, bytes);
     }
 };
 
@@ -204,19 +204,24 @@ void midi_config()
 
     if (application->timer.get_timer_resolution() != period) application->timer.set_timer_resolution(period);
     const bool tell_unwritten = d->result == kResultOk && unwritten;
+    bool tell_not_put_back = false;
     if (d->result == kResultOk) {
         const char* model = d->popup(kModel) && d->popup(kModel)->get_cur() == 2 ? kOtherModel : "GM-1";
         std::strncpy(prefs.synthe[1], model, sizeof prefs.synthe[1] - 1);
         prefs.synthe[1][sizeof prefs.synthe[1] - 1] = 0;
     } else {
         prefs = saved;
-        if (midi_restart_at_close(d->result, restarted)) restart(midi);
-        file.put_back();  // as it was, even when it was not written by this program
+        // The restart writes the settings of before as this program writes them.
+        const bool rewritten = midi_restart_at_close(d->result, restarted) && restart(midi);
+        // As it was, even when it was not written by this program; a file that took neither
+        // still holds a device or an echo the user cancelled, which the next start would read.
+        tell_not_put_back = !file.put_back() && !rewritten;
     }
     tell_port_silence(*midi);
     delete d;
     // Once the dialog is gone, so that the box stands alone.
     if (tell_unwritten) tell_settings_unwritten("MIDI", platform::utf8_to_cp1252(file.path));
+    if (tell_not_put_back) tell_settings_not_put_back("MIDI", platform::utf8_to_cp1252(file.path));
 }
 
 void midi_config_command()

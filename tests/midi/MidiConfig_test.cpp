@@ -465,3 +465,46 @@ TEST_F(MidiConfigDialog, CancelWithoutRoomOnTheDiskLeavesTheSettingsFileWhole)
         application->midi = nullptr;
     }
 }
+
+// Annuler after a device change on a disk that takes no file at all leaves the settings file
+// holding the device cancelled, which the next start reads: a box says so, with the file's name,
+// once the dialog is gone. A disk that takes the settings of before, or a dialog that changed
+// nothing, says nothing.
+TEST_F(MidiConfigDialog, CancelSaysWhenTheSettingsFileKeepsTheDeviceCancelled)
+{
+    const struct {
+        const char* what;
+        bool device_changed;  // "Sortie 2" chosen before Annuler
+        rlim_t room;  // the largest file written while Annuler is clicked
+        std::string starts;  // what the settings file starts with afterwards
+        bool told;
+    } cases[] = {
+        {"a device changed, room enough", true, 1 << 20, "1\n1  000", false},
+        {"a device changed, no room at all", true, 0, "1\n2 0000", true},
+        {"nothing changed, no room at all", false, 0, "1\n1  000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_midi();
+        AnsweredBoxes boxes;
+        std::vector<Steps> steps;
+        if (c.device_changed) steps.push_back(choose(6, 3));
+        std::unique_ptr<FileRoom> room;
+        steps.push_back({[&] {
+            room = std::make_unique<FileRoom>(c.room);
+            click(dialog()->button(2));  // Annuler
+        }});
+        run(steps);
+        room.reset();
+        EXPECT_EQ(read_all(prefs_path()).substr(0, 8), c.starts);
+        EXPECT_EQ(midi->midi_prefs.port[1], 1) << "the device of before plays until the end";
+        ASSERT_EQ(boxes.asked.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(boxes.asked[0].text.find("r\xE9glages MIDI d'avant n'ont pas pu"), std::string::npos)
+                << boxes.asked[0].text;
+            EXPECT_NE(boxes.asked[0].text.find("MIDIWIN.PFR"), std::string::npos) << boxes.asked[0].text;
+        }
+        midi.reset();
+        application->midi = nullptr;
+    }
+}
