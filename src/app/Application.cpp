@@ -501,6 +501,7 @@ void install_application()
     app_hooks.keep_unattended = keep_changes_unattended;
     app_hooks.tell_unkept = tell_changes_unkept;
     app_hooks.quit = app_quit;
+    app_hooks.frame_resized = assistant_follows_frame;
     app_hooks.create_midi = create_midi;
     app_hooks.delete_midi = delete_midi;
     editeur_hooks.set_midi_thru = [](short channel, unsigned char to) {

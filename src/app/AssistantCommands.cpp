@@ -416,6 +416,16 @@ void assistant_periodic()
     composer->periodic();
 }
 
+void assistant_follows_frame()
+{
+    if (!compo_active || !composer || !composer->vis || !view) return;
+    lay_out_view(true);
+    // Set beside it for the frame it had, they would stay there, pushed over one another by a
+    // smaller frame or cut off from the new band under it by a larger one.
+    palettes_back();
+    palettes_beside_assistant();
+}
+
 void delete_assistant()
 {
     close_assistant();

@@ -31,6 +31,10 @@ short assistant_keys(Event* e);
 // The assistant's turn of the application's periodic task: the watch over the touch-play tool,
 // then the assistant's own turn.
 void assistant_periodic();
+// The program's frame changed size while the assistant is shown: the score's window takes the
+// rest of the new frame under it again, and the palettes that stood beside it are set beside it
+// again for the new frame, from the places they came from. Nothing while it is closed.
+void assistant_follows_frame();
 // The touch-play tool at a periodic turn, from the tool seen at the previous turn and the
 // current one: taken on this turn, still taken, left on this turn, or away.
 enum class TouchToolTurn : short { Taken, Held, Left, Away };

@@ -78,6 +78,7 @@ AppHooks default_app_hooks()
     h.keep_unattended = [] { return (short)1; };
     h.tell_unkept = nothing;
     h.quit = nothing;
+    h.frame_resized = nothing;
     h.create_midi = no_midi;
     h.delete_midi = no_midi_to_delete;
     return h;

@@ -62,6 +62,9 @@ struct AppHooks {
     short (*keep_unattended)();
     void (*tell_unkept)();
     void (*quit)();
+    // The frame window changed size (the screen or the program's window did): its document area
+    // has its new size already.
+    void (*frame_resized)();
     // The MIDI port layer, made before init and deleted after quit.
     CMidi* (*create_midi)();
     void (*delete_midi)(CMidi* midi);
@@ -147,6 +150,7 @@ public:
     short keep_unattended() { return app_hooks.keep_unattended(); }
     void tell_unkept() { app_hooks.tell_unkept(); }
     void quit() { app_hooks.quit(); }
+    void frame_resized() { app_hooks.frame_resized(); }
 
     // The frame window's timer, which runs the periodic task: every kFramePeriodMs while
     // something needs it, slower or not at all at rest (a period of 0: no timer). Any message

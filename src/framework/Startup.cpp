@@ -148,6 +148,7 @@ intptr_t frame_window_proc(WindowId window, Message& m)
         break;
     case MessageKind::Size:
         if (application->hmdi) wm->set_window_rect(application->hmdi, wm->client_rect(window));
+        application->frame_resized();
         break;
     case MessageKind::Destroy:
         wm->accept_file_drops(window, false);

@@ -113,6 +113,60 @@ TEST_F(AssistantCommands, ClosedItGivesTheKeysBackToTheScore)
     }
 }
 
+// The program's window resized while the assistant is open, larger and smaller: the score's
+// window takes the rest of the frame under the assistant, as when it opened there, and the
+// palettes stand beside the assistant within the new frame, none over another or over the
+// assistant, instead of the score's window keeping the old frame's size (its bars cut off by a
+// smaller frame) and the palettes staying piled where the smaller frame pushed them.
+TEST_F(AssistantCommands, TheScoreAndThePalettesFollowTheFrameResizedUnderIt)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    ASSERT_NE(windows, nullptr);
+    auto& screen_backend = static_cast<platform::HeadlessBackend&>(windows->backend());
+    screen_backend.resize_screen({1600, 1000});  // opened on a wide screen
+    assistant_command(false);
+    ASSERT_TRUE(compo_active);
+    ASSERT_NE(composer, nullptr);
+    ASSERT_NE(v->get_win(), nullptr);
+    size_t palettes = 0;
+    for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++) palettes += pal->win[s] ? 1 : 0;
+    ASSERT_GE(palettes, 2u) << "the score's palettes are open";
+    const struct {
+        const char* what;
+        platform::Point screen;
+    } sizes[] = {
+        {"smaller", {1024, 768}},
+        {"larger", {1280, 1024}},
+        {"back to its first size", {1600, 1000}},
+        {"smaller again", {1024, 768}},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.what);
+        screen_backend.resize_screen(c.screen);
+        const platform::Rect area = windows->client_rect(application->hmdi);
+        const platform::Rect score = windows->window_rect(v->get_win()->hwnd);
+        EXPECT_EQ(score.left, 0);
+        EXPECT_EQ(score.top, composer->get_height());
+        EXPECT_EQ(score.right, area.right) << "the score's window as wide as the frame";
+        EXPECT_EQ(score.bottom, area.bottom) << "its foot, with its bars, at the frame's";
+        const platform::Rect frame = windows->screen_window_rect(application->hmdi);
+        const platform::Rect assistant = windows->screen_window_rect(composer->hwnd);
+        std::vector<platform::Rect> shown;
+        for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++) {
+            if (!pal->win[s]) continue;
+            const platform::Rect r = windows->screen_window_rect(pal->win[s]->hwnd);
+            const std::string title = windows->title(pal->win[s]->hwnd);
+            EXPECT_TRUE(r.left >= frame.left && r.top >= frame.top && r.right <= frame.right &&
+                        r.bottom <= frame.bottom)
+                << title << " within the frame";
+            EXPECT_TRUE(r.intersected(assistant).empty()) << title << " beside the assistant";
+            for (const platform::Rect& other : shown)
+                EXPECT_TRUE(r.intersected(other).empty()) << title << " over another";
+            shown.push_back(r);
+        }
+    }
+}
+
 // A new canvas composition chosen while the canvas assistant is open: the assistant stays on
 // the screen while the composition is read, the progress box over it, and a new one of the same
 // mode stands over the new composition once it is read. Looked at from the loop that the box

@@ -184,6 +184,7 @@ std::vector<WiringField> fields()
         FIELD(app_hooks, keep_unattended, Wired),
         FIELD(app_hooks, tell_unkept, Wired),
         FIELD(app_hooks, quit, Wired),
+        FIELD(app_hooks, frame_resized, Wired),
         FIELD(app_hooks, create_midi, Wired),
         FIELD(app_hooks, delete_midi, Wired),
         // The demonstration scripts' commands of the palettes, the scale and the assistant.
