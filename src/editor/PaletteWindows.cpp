@@ -513,8 +513,11 @@ short CToolsManager::ouvrir_palette(short id)
         if (!tid[s]) slot = s;
     Palette_outil* p = find_palette(id);
     if (!slot || !p) return 0;
+    // At the place kept for it, even one off a smaller screen: keep_window_in_frame below shows
+    // it within the frame and remembers that place, which closing it writes back, instead of the
+    // place a small screen would have pushed it to.
     short x1, y1, x2, y2;
-    lire_position_palette(id, &x1, &y1, &x2, &y2);
+    lire_place_gardee_palette(id, &x1, &y1, &x2, &y2);
     tid[slot] = id;
     CWindow* w = new CWindow(kPaletteStyle);
     w->name_for_scripts("palette " + std::to_string(id));

@@ -241,6 +241,10 @@ void ecrire_palettes();
 short ecrire_outils(Definition** defs, short count);
 // The window rectangle of palette id (1..32; others clamped) from "PAL.PFR", kept on screen.
 void lire_position_palette(short id, short* x1, short* y1, short* x2, short* y2);
+// The same rectangle as the file keeps it, moved off negative sides only, however far right or
+// down it lies: the place the user gave the palette, which a window opened on a smaller screen
+// keeps to go back to (and to be written back on closing).
+void lire_place_gardee_palette(short id, short* x1, short* y1, short* x2, short* y2);
 void ecrire_position_palette(short id, short x1, short y1, short x2, short y2);
 // Reads "TOOL.DEF" from an open file into the manager (after its header check); 1 when the
 // header was good.

@@ -102,16 +102,15 @@ TEST_F(PalettePlacement, APlaceOffTheFrameOpensInsideItAndTheFileKeepsIt)
     const platform::Rect area = frame_area();
     struct Case {
         short x1, y1, x2, y2;
+        short kept_x, kept_y;  // the place written back on closing
     } cases[] = {
-        {990, 700, 1039, 888},  // past the right and bottom edges
-        {-40, 5, 9, 193},  // before the left edge and above the frame's client area
-        {300, 200, 1400, 900},  // larger than the frame
+        {990, 700, 1039, 888, 990, 700},  // past the right and bottom edges
+        {-40, 5, 9, 193, 0, 5},  // before the left edge and above the frame's client area
+        {300, 200, 1400, 900, 300, 200},  // larger than the frame
     };
     for (const Case& c : cases) {
         ecrire_position_palette(16, c.x1, c.y1, c.x2, c.y2);
         const std::string stored = pfr();
-        short given[4];  // the place as the palette reads it, kept on the screen
-        lire_position_palette(16, &given[0], &given[1], &given[2], &given[3]);
         ASSERT_EQ(pal->ouvrir_palette(16), 1);
         const platform::WindowId h = pal->win[1]->hwnd;
         const platform::Rect r = wm->screen_window_rect(h);
@@ -124,15 +123,15 @@ TEST_F(PalettePlacement, APlaceOffTheFrameOpensInsideItAndTheFileKeepsIt)
             EXPECT_LE(r.bottom, area.bottom) << c.x1;
         }
         EXPECT_EQ(pfr(), stored) << "opening writes nothing";
-        // Closing keeps the place the palette was given, not the one this frame pushed it to
-        // (a window larger than the frame has no such place along that side).
+        // Closing keeps the place the file gave the palette, not the one this frame or screen
+        // pushed it to (a window larger than the frame has no such place along that side).
         pal->fermer_palette(16);
         const platform::Point kept = stored_place(16);
         if (c.x2 - c.x1 <= area.width()) {
-            EXPECT_EQ(kept.x, given[0]) << c.x1;
+            EXPECT_EQ(kept.x, c.kept_x) << c.x1;
         }
         if (c.y2 - c.y1 <= area.height()) {
-            EXPECT_EQ(kept.y, given[1]) << c.x1;
+            EXPECT_EQ(kept.y, c.kept_y) << c.x1;
         }
     }
 }
@@ -181,7 +180,8 @@ TEST_F(PalettePlacement, APaletteOpenedInASmallerFrameGoesBackToItsPlaceWhenTheF
 // A palette the smaller frame pushed, closed while the frame is small (the score closed), keeps
 // its place: opened again once the frame has grown, it stands where it stood before, not over
 // the others where the small frame had pushed it. One the user moved in the small frame keeps
-// the place the user gave it.
+// the place the user gave it. So too when the program started on the smaller screen, which the
+// next start on the larger one would otherwise show the palettes piled against its edge.
 TEST_F(PalettePlacement, APaletteClosedInASmallerFrameKeepsItsPlace)
 {
     constexpr platform::Point kFull{1024, 768};
@@ -192,13 +192,19 @@ TEST_F(PalettePlacement, APaletteClosedInASmallerFrameKeepsItsPlace)
         const char* what;
         bool opened_small;  // opened in the smaller frame, else in the full one before it shrank
         bool moved;  // moved by the user in the smaller frame
+        bool started_small;  // the program started on the smaller screen
     } cases[] = {
-        {"opened in the full frame, which then shrank", false, false},
-        {"opened in the smaller frame", true, false},
-        {"moved in the smaller frame", true, true},
+        {"opened in the full frame, which then shrank", false, false, false},
+        {"opened in the smaller frame", true, false, false},
+        {"moved in the smaller frame", true, true, false},
+        {"opened on the smaller screen the program started on", true, false, true},
+        {"moved on the smaller screen the program started on", true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The screen's size as the program takes it when it starts.
+        SCREEN_WIDTH = (short)(c.started_small ? kSmaller.x : kFull.x);
+        SCREEN_HEIGHT = (short)(c.started_small ? kSmaller.y : kFull.y);
         headless->resize_screen(c.opened_small ? kSmaller : kFull);
         pump();
         ecrire_position_palette(16, kPlaced[0], kPlaced[1], kPlaced[2], kPlaced[3]);
