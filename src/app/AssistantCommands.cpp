@@ -204,19 +204,23 @@ void palettes_beside_assistant()
         if (places[i].x == w->get_x() && places[i].y == w->get_y()) continue;
         if (!pal->aside[s]) {
             pal->aside[s] = true;
-            pal->home_x[s] = w->get_x();
-            pal->home_y[s] = w->get_y();
+            // The place the user gave it, not the one a smaller window pushed it to.
+            kept_place(w, &pal->home_x[s], &pal->home_y[s]);
         }
         w->set_position((short)places[i].x, (short)places[i].y);
     }
 }
 
-// The palettes moved beside the assistant back where they came from.
+// The palettes moved beside the assistant back where they came from, within the frame as it is
+// now: a place off a smaller frame is kept for when it grows again.
 void palettes_back()
 {
     if (!pal) return;
     for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++) {
-        if (pal->aside[s] && pal->win[s]) pal->win[s]->set_position(pal->home_x[s], pal->home_y[s]);
+        if (pal->aside[s] && pal->win[s]) {
+            pal->win[s]->set_position(pal->home_x[s], pal->home_y[s]);
+            keep_window_in_frame(pal->win[s]);
+        }
         pal->aside[s] = false;
     }
 }

@@ -167,6 +167,56 @@ TEST_F(AssistantCommands, TheScoreAndThePalettesFollowTheFrameResizedUnderIt)
     }
 }
 
+// A palette that a smaller program window pushed under the open assistant is set beside it, and
+// goes back to the place the user gave it once the assistant closes and the window has its room
+// again, whether the window grows before the assistant closes or after: not to the place the
+// smaller window had pushed it to, over the palettes beside it.
+TEST_F(AssistantCommands, APalettePushedUnderItByASmallerWindowGoesBackToItsOwnPlace)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    ASSERT_NE(windows, nullptr);
+    auto& screen_backend = static_cast<platform::HeadlessBackend&>(windows->backend());
+    constexpr platform::Point kFull{1024, 768}, kSmaller{800, 600};
+    std::vector<std::pair<std::string, platform::Rect>> before;
+    for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++)
+        if (pal->win[s])
+            before.emplace_back(windows->title(pal->win[s]->hwnd), windows->screen_window_rect(pal->win[s]->hwnd));
+    ASSERT_GE(before.size(), 2u) << "the score's palettes are open";
+    enum class Order { GrownThenClosed, ClosedThenGrown };
+    for (const Order order : {Order::GrownThenClosed, Order::ClosedThenGrown}) {
+        SCOPED_TRACE(order == Order::GrownThenClosed ? "grown, then closed" : "closed, then grown");
+        assistant_command(false);
+        ASSERT_TRUE(compo_active);
+        screen_backend.resize_screen(kSmaller);
+        assistant_periodic();  // the program's turns while the window is small
+        if (order == Order::GrownThenClosed) {
+            screen_backend.resize_screen(kFull);
+            assistant_periodic();
+            assistant_command(false);
+        } else {
+            assistant_command(false);
+            const platform::Rect frame = windows->screen_window_rect(application->hmdi);
+            for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++) {
+                if (!pal->win[s]) continue;
+                const platform::Rect r = windows->screen_window_rect(pal->win[s]->hwnd);
+                EXPECT_TRUE(r.right <= frame.right && r.bottom <= frame.bottom)
+                    << windows->title(pal->win[s]->hwnd) << " within the smaller window";
+            }
+            screen_backend.resize_screen(kFull);
+        }
+        ASSERT_FALSE(compo_active);
+        size_t i = 0;
+        for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++) {
+            if (!pal->win[s]) continue;
+            ASSERT_LT(i, before.size());
+            const platform::Rect r = windows->screen_window_rect(pal->win[s]->hwnd);
+            EXPECT_EQ(r.left, before[i].second.left) << before[i].first;
+            EXPECT_EQ(r.top, before[i].second.top) << before[i].first;
+            i++;
+        }
+    }
+}
+
 // A new canvas composition chosen while the canvas assistant is open: the assistant stays on
 // the screen while the composition is read, the progress box over it, and a new one of the same
 // mode stands over the new composition once it is read. Looked at from the loop that the box
