@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/Bitmap.h"
@@ -623,6 +624,110 @@ void keep_syllables_off_bar_lines(const std::vector<CMeasure*>& staff, bool join
     }
 }
 
+static_assert(MeasureVerses::kVerses == CLyrics::VERSES, "a measure's verse lines are its syllables' verses");
+
+std::vector<std::array<short, MeasureVerses::kVerses>> verse_line_moves(const std::vector<MeasureVerses>& staff)
+{
+    using Lines = std::array<short, MeasureVerses::kVerses>;
+    std::vector<Lines> moves(staff.size(), Lines{});
+    // Each staff before, by its first measure with syllables here, and how many it brings.
+    struct Group {
+        short before;
+        size_t first;
+        int count;
+    };
+    std::vector<Group> groups;
+    for (size_t k = 0; k < staff.size(); k++) {
+        if (!staff[k].sung) continue;
+        auto g =
+            std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.before == staff[k].before; });
+        if (g == groups.end())
+            groups.push_back(Group{staff[k].before, k, 1});
+        else
+            g->count++;
+    }
+    if (groups.size() < 2) return moves;
+    const Group* most = &groups.front();
+    for (const Group& g : groups)
+        if (g.count > most->count) most = &g;
+    // Each verse's line is the height most of that staff's measures give it (of two as many,
+    // the first met): a measure of it dragged apart does not set it.
+    const short home = most->before;
+    Lines lines{};
+    for (size_t v = 0; v < lines.size(); v++) {
+        int best = 0;
+        for (size_t k = 0; k < staff.size(); k++) {
+            if (!staff[k].sung || staff[k].before != home) continue;
+            int same = 0;
+            for (size_t i = 0; i < staff.size(); i++)
+                if (staff[i].sung && staff[i].before == home && staff[i].y[v] == staff[k].y[v]) same++;
+            if (same > best) {
+                best = same;
+                lines[v] = staff[k].y[v];
+            }
+        }
+    }
+    for (size_t k = 0; k < staff.size(); k++) {
+        if (!staff[k].sung || staff[k].before == home) continue;
+        for (size_t v = 0; v < lines.size(); v++) moves[k][v] = (short)(lines[v] - staff[k].y[v]);
+    }
+    return moves;
+}
+
+namespace {
+
+// The staff of the standing pages that holds each measure of `staff` (0 for one none holds).
+std::vector<short> staves_before(const std::vector<CMeasure*>& staff)
+{
+    std::vector<short> before(staff.size(), 0);
+    if (!doc || !doc->pag) return before;
+    std::unordered_map<const CMeasure*, size_t> wanted;
+    for (size_t n = 0; n < staff.size(); n++)
+        if (staff[n]) wanted.emplace(staff[n], n);
+    for (short p = 1; p <= doc->tot_pag && p <= doc->max_pag && !wanted.empty(); p++) {
+        const Page* page = doc->pag[p];
+        for (short k = 1; page && k <= page->tot_sys; k++) {
+            const Systeme* sys = page->sys[k] >= 1 && page->sys[k] <= doc->max_sys ? doc->sys[page->sys[k]] : nullptr;
+            for (short j = 1; sys && j <= sys->tot_por; j++) {
+                const short r = sys->por[j];
+                const Portee* por = r >= 1 && r <= doc->max_por ? doc->por[r] : nullptr;
+                for (short i = 1; por && i <= por->tot_mes; i++) {
+                    const short id = por->mes[i];
+                    if (id < 1 || id > doc->max_mes) continue;
+                    const auto found = wanted.find(doc->mes[id]);
+                    if (found == wanted.end()) continue;
+                    before[found->second] = r;
+                    wanted.erase(found);
+                }
+            }
+        }
+    }
+    return before;
+}
+
+}  // namespace
+
+void level_verse_lines_of_moved_measures(const std::vector<CMeasure*>& staff)
+{
+    std::vector<MeasureVerses> lines(staff.size(), MeasureVerses{0, false, {}});
+    int sung = 0;
+    for (size_t k = 0; k < staff.size(); k++) {
+        const std::vector<CLyrics*> syllables = syllables_of(staff[k]);
+        if (syllables.empty()) continue;
+        lines[k].sung = true;
+        for (short v = 0; v < MeasureVerses::kVerses; v++) lines[k].y[(size_t)v] = syllables.front()->y[v];
+        sung++;
+    }
+    if (sung < 2) return;  // one measure of words is level with itself
+    const std::vector<short> before = staves_before(staff);
+    for (size_t k = 0; k < staff.size(); k++) lines[k].before = before[k];
+    const std::vector<std::array<short, MeasureVerses::kVerses>> moves = verse_line_moves(lines);
+    for (size_t k = 0; k < staff.size(); k++)
+        for (CLyrics* l : syllables_of(staff[k]))
+            for (short v = 0; v < MeasureVerses::kVerses; v++)
+                l->y[v] = (short)std::clamp<int32_t>(l->y[v] + moves[k][(size_t)v], -32000, 32000);
+}
+
 int32_t syllable_drop_under_music(const std::vector<CMeasure*>& staff, CUserPanel* panel)
 {
     std::vector<Box> syllables;
@@ -806,6 +911,7 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
             if (j < sys->tot_por)
                 keep_syllables_off_bar_lines(staff, bar_lines_joined(shows[(size_t)j], shows[(size_t)j + 1]), panel);
         }
+        level_verse_lines_of_moved_measures(staff);
         lower_syllables_under_music(staff, panel);
         lift_texts_over_chord_symbols(staff);
     }

@@ -8,6 +8,7 @@
 //
 // Heights are score units from each staff's top (`py`); x is measured from the page.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +58,27 @@ void keep_syllables_off_bar_lines(const std::vector<CMeasure*>& staff, bool join
 // distance so that each line stays level, until none stands on a note head, ledger line, stem
 // or beam of the staff, a small gap between; where none meets one, nothing moves.
 void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel* panel);
+// One measure of a staff of a system being laid out, as its verse lines are levelled: the staff
+// of the layout standing before that held it (0 when none did), whether it holds syllables, and
+// the height of each of its verse lines (its first syllable's).
+struct MeasureVerses {
+    static constexpr short kVerses = 8;
+    short before;
+    bool sung;
+    std::array<short, kVerses> y;
+};
+
+// How far each verse line of each measure's syllables moves (score units, down positive) so
+// that the measures that came from other systems take the verse lines of the measures that
+// stood together before: those of the staff before that brings the most measures with syllables
+// (of two as many, the one whose first such measure comes first), each line at the height most
+// of them give it. Those measures keep theirs, and so do all when none came from elsewhere.
+std::vector<std::array<short, MeasureVerses::kVerses>> verse_line_moves(const std::vector<MeasureVerses>& staff);
+
+// Levels the verse lines of a staff (its measures in a system being laid out) as
+// verse_line_moves gives, the staff before of each measure read from the pages standing.
+void level_verse_lines_of_moved_measures(const std::vector<CMeasure*>& staff);
+
 // The distance, in score units, by which lower_syllables_under_music lowers the syllables
 // under that staff: 0 when none stands on its music.
 int32_t syllable_drop_under_music(const std::vector<CMeasure*>& staff, CUserPanel* panel);
