@@ -370,6 +370,11 @@ short optimiser_systeme(short s, short apply, CUndoManager* undo)
     return shift;
 }
 
+bool hangs_on_paper(int32_t used, int32_t height, int32_t hangs, int32_t paper_bottom)
+{
+    return used + height + hangs <= paper_bottom;
+}
+
 void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first, short first_page)
 {
     tab->clear();
@@ -377,6 +382,7 @@ void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first, short firs
     // A negative count would let no system join any page, and the breaking would never end.
     short most = sd.sys_par_pag < 0 ? 0 : sd.sys_par_pag;
     short bottom = (short)(sd.my - sd.mi_i - sd.me_i);
+    const int32_t paper_bottom = sd.my - sd.me_i;
     int32_t used = 0;
     short count = 0;
     for (short e = first; e <= list->tot_sys;) {
@@ -393,7 +399,13 @@ void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first, short firs
             const short usual = (short)(6 * sd.dist_syst + 24);
             h = (short)(h + clear_systems(list->sys[e - 1], list->sys[e], usual, nullptr) - usual);
         }
-        if ((most == 0 || count < most) && (count < 1 || h + used + 50 <= bottom)) {
+        // A system after the first goes on to the next page when its staves leave too little
+        // room above the bottom margin, or when its verses would run past the paper's foot.
+        const auto fits = [&] {
+            return h + used + 50 <= bottom &&
+                hangs_on_paper(used, h, lowest_drawn_under_system(list->sys[e], nullptr), paper_bottom);
+        };
+        if ((most == 0 || count < most) && (count < 1 || fits())) {
             count++;
             used += h + 6 * sd.dist_syst;
             e++;

@@ -48,6 +48,13 @@ short empty_staff(short s, short i);
 // of `first_page`. A negative systems-per-page setting counts as no limit. A page's first system
 // stands under the texts at the head of the page.
 void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first, short first_page = 1);
+
+// Whether what hangs under the last staff of a system (its verses, dynamics, texts) stays on
+// the printable part of the paper once the system stands on its page: the system's top line at
+// `used` + 24 (`used` the room the page has taken above it), its last staff's top line `height`
+// - 24 under that, what it draws reaching `hangs` under that staff's top, and the paper's
+// printable part ending at `paper_bottom`.
+bool hangs_on_paper(int32_t used, int32_t height, int32_t hangs, int32_t paper_bottom);
 // Frees the pages from `first_page` on with their systems and staves and builds them anew. A
 // page text that counts the pages (below) follows the new count.
 void create_all_pages(Page* list, CArrayInt* tab, short first_page);

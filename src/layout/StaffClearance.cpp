@@ -1209,6 +1209,12 @@ int32_t lowest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel)
     return lowest;
 }
 
+int32_t lowest_drawn_under_system(short s, CUserPanel* panel)
+{
+    if (!doc || s < 1 || s > doc->max_sys || !doc->sys[s] || doc->sys[s]->tot_por < 1) return STAFF_BOTTOM - STAFF_TOP;
+    return lowest_drawn(staff_measures(s, doc->sys[s]->tot_por), panel);
+}
+
 bool off_the_page(const CTextBloc* b)
 {
     // The hidden data a composition keeps with its style choices stands this far above.

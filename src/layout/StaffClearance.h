@@ -153,6 +153,10 @@ int32_t highest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel);
 // text blocks (those kept off the page aside).
 int32_t lowest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel);
 
+// lowest_drawn of the last staff of laid-out system s: how far under that staff's top what it
+// draws reaches (its bottom line at least).
+int32_t lowest_drawn_under_system(short s, CUserPanel* panel);
+
 // The frame of a text of the page, in page units.
 struct PageTextFrame {
     int32_t left, top, right, bottom;

@@ -10,6 +10,7 @@
 #include "framework/Arrays.h"
 #include "layout/PageFitting.h"
 #include "layout/PaperFixture.h"
+#include "score/CLyrics.h"
 #include "score/CTextBloc.h"
 
 TEST(LineBreaking, ColumnsFillTheWidthOrTheAskedCount)
@@ -69,6 +70,37 @@ TEST(PageBreaking, PagesTakeSystemsWhileTheyFit)
         recup_tableaux(&back_messys, &back_syspag);
         EXPECT_EQ(items(back_messys), items(messys));
         EXPECT_EQ(items(back_syspag), c.pages);
+    }
+}
+
+// The fourth of ten one-measure systems 84 high ends the first page with 40 units of paper left
+// under its lowest staff: verses sung there that would run past the paper's foot take it onto
+// the next page, where they stand clear of the system under them.
+TEST(PageBreaking, ASystemWhoseVersesWouldRunOffThePaperGoesOnToTheNextPage)
+{
+    constexpr short kLastOfPage = 4, kLowerStaff = 2;
+    struct Case {
+        short verses;  // sung under the lower staff of the fourth column
+        std::vector<short> pages;
+    } cases[] = {
+        {0, {4, 4, 2}}, {1, {4, 4, 2}}, {3, {3, 3, 4}},  // the verses take room from the next system on the second page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verses);
+        Paper paper(2, 10);
+        paper.sd().mes_par_por = 1;
+        if (c.verses) {
+            CNote* n = paper.score.note(kLastOfPage, kLowerStaff, 14, 2);
+            CLyrics* l = paper.score.lyric(kLastOfPage, kLowerStaff, n, "la");
+            for (short v = 1; v < c.verses; v++) l->text[v].set("la");
+        }
+        CArrayInt messys, syspag;
+        calculer_tableau_messys(nullptr, &messys);
+        Page* list = create_page_allsys(&messys, 1, nullptr);
+        ASSERT_NE(list, nullptr);
+        calculer_tableau_syspag(list, &syspag, 1);
+        EXPECT_EQ(items(syspag), c.pages);
+        liberer_liste_systemes(list);
     }
 }
 
