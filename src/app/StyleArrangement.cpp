@@ -397,6 +397,12 @@ bool take_style_metre(TimeSignatureTerms* ts, short numer, short denom)
     return true;
 }
 
+DropArrangement arrangement_after_drop(short measure, short changed, bool metre_changed, short whole_score)
+{
+    if (metre_changed) return {1, whole_score};
+    return {measure, changed};
+}
+
 std::vector<std::string> styles_in_force(const std::vector<MeasureNotes>& measures)
 {
     std::vector<std::string> styles(measures.size());

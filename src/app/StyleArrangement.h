@@ -79,6 +79,16 @@ struct TimeSignatureTerms {
 // term. A denominator that is no power of two from 1 to 32 leaves the denominator as it was; a
 // numerator below 1 leaves the signature alone. True when `ts` changed.
 bool take_style_metre(TimeSignatureTerms* ts, short numer, short denom);
+// The measures a drop of a style at `measure` has the band arranged again over: from the drop
+// to the last measure whose annotations changed (`changed`), the rest of the score following as
+// far as its chords and styles allow. A drop that gave the score its variation's metre moved the
+// span of every measure from the first on, those before the drop included: the whole score is
+// arranged again then, so that no measure keeps the old metre's patterns across its bar lines.
+struct DropArrangement {
+    short first = 1;
+    short changed = 1;
+};
+DropArrangement arrangement_after_drop(short measure, short changed, bool metre_changed, short whole_score);
 
 // ---- One measure of a variation ----
 

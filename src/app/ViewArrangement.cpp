@@ -46,6 +46,8 @@
 namespace {
 
 constexpr short kMaxInstruments = 16;
+constexpr short kDropReach = 1000;  // a drop's arrangement runs on to the score's end
+constexpr short kWholeScore = 10000;  // every measure's annotations changed
 constexpr short kAutomaticChannel = 0x0002;  // `autom` bit: the channel is chosen by the program
 constexpr short kNotationStaff = 0x0001;  // `in_roll` bit: the staff plays its notation, not its track
 constexpr short kAnnotationFontSize = 10;
@@ -952,6 +954,8 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
     modification = 1;
     d->modif = 1;
     give_labels_room(measure);
-    // A new metre moves every measure's span in the tracks: the styles bring their levels again.
-    return arrange(measure, 1000, changed, metre_changed ? nullptr : &styles_before);
+    // A new metre moves every measure's span in the tracks, from the first measure on: the band
+    // is arranged again there, and the styles bring their levels again.
+    const DropArrangement span = arrangement_after_drop(measure, changed, metre_changed, kWholeScore);
+    return arrange(span.first, kDropReach, span.changed, metre_changed ? nullptr : &styles_before);
 }

@@ -343,6 +343,62 @@ TEST_F(PlayAlongView, AStyleInTwelveEightGivesTheCompositionItsMetreAndABandThro
     }
 }
 
+// A waltz written on a later measure of a 4/4 composition gives the whole score its 3/4, as any
+// style does: the band of the measures before it is arranged again in their new measures, the
+// chords shown there played in step, not the old 4/4 patterns run across the new bar lines.
+TEST_F(PlayAlongView, AStyleOfAnotherMetreOnALaterMeasureHasTheBandBeforeItPlayInTheNewMeasures)
+{
+    Brindlecot* v = composition_in_c();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->drop_chord(5, "F"), 1);
+    CStyleFile* waltz = find_style("Valse");
+    ASSERT_NE(waltz, nullptr);
+    short valse_a = 0;
+    for (short i = 1; i <= waltz->total_variations() && !valse_a; i++)
+        if (const char* name = waltz->get_variation(i)->name.get(); name && std::strcmp(name, "Valse A") == 0)
+            valse_a = i;
+    ASSERT_NE(valse_a, 0);
+    ASSERT_EQ(waltz->get_variation(valse_a)->numer, 3);
+    ASSERT_EQ(v->drop_style(9, waltz, {valse_a}, false), 1);
+    ASSERT_EQ(mesure_maitre(doc, 1, 1)->length, 3 * 480) << "the score takes the waltz's metre";
+    // Every note the band strikes, "tick pitch", in order.
+    auto band_notes = [] {
+        std::vector<std::string> notes;
+        for (short t = 2; t <= doc->tot_ins && t <= doc->tot_piste; t++)
+            for (short i = 1; doc->piste[t] && i <= doc->piste[t]->tot; i++) {
+                const MidiEvent& e = doc->piste[t]->event[i];
+                if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[2] != 0xFF)
+                    notes.push_back(std::to_string(e.time) + " " + std::to_string(e.buf[1]));
+            }
+        std::sort(notes.begin(), notes.end());
+        return notes;
+    };
+    // The pitch classes the band's tonal tracks strike in measure `m`.
+    auto classes_in = [](short m) {
+        std::set<int> found;
+        const int32_t from = measure_start(m), to = measure_start((short)(m + 1));
+        for (short t = 2; t <= doc->tot_ins && t <= doc->tot_piste; t++)
+            for (short i = 1; doc->piste[t] && i <= doc->piste[t]->tot; i++) {
+                const MidiEvent& e = doc->piste[t]->event[i];
+                if ((e.buf[0] & 0x0F) != 9 && (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[2] != 0xFF &&
+                    e.time >= from && e.time < to)
+                    found.insert(e.buf[1] % 12);
+            }
+        return found;
+    };
+    const std::set<int> f_major = {5, 9, 0};
+    for (short m = 5; m <= 8; m++) {
+        SCOPED_TRACE(m);
+        const std::set<int> played = classes_in(m);
+        ASSERT_FALSE(played.empty());
+        EXPECT_TRUE(std::includes(f_major.begin(), f_major.end(), played.begin(), played.end()))
+            << "the F shown over the measure";
+    }
+    const std::vector<std::string> played = band_notes();
+    ASSERT_EQ(arrange_document(doc, 1, 10000, nullptr, 10000), 1);
+    EXPECT_EQ(band_notes(), played) << "the band plays what a fresh arrangement of the score plays";
+}
+
 // The levels that the mixer gave the band stay through a change of chords (a chord written, a
 // progression written by the assistant, a chord written with no variation chosen) in the
 // measures that the band is rebuilt for; a style dropped there brings its own levels.

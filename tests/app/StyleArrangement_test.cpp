@@ -812,6 +812,29 @@ TEST(StyleMetre, TheCompositionTakesTheVariationsNumeratorAndDenominator)
     }
 }
 
+TEST(StyleMetre, ADropThatChangesTheMetreHasTheWholeScoreArrangedAgain)
+{
+    struct Case {
+        const char* what;
+        short measure, changed;
+        bool metre_changed;
+        short first, changed_after;
+    };
+    constexpr short kWhole = 10000;
+    const Case cases[] = {
+        {"a style of the score's metre on measure 9", 9, 12, false, 9, 12},
+        {"a waltz on measure 9 of a 4/4 score", 9, 12, true, 1, kWhole},
+        {"a slow rock on measure 1 of a 4/4 score", 1, 4, true, 1, kWhole},
+        {"the same metre on measure 1", 1, 4, false, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DropArrangement span = arrangement_after_drop(c.measure, c.changed, c.metre_changed, kWhole);
+        EXPECT_EQ(span.first, c.first);
+        EXPECT_EQ(span.changed, c.changed_after);
+    }
+}
+
 TEST(BandMix, StylesInForceRunFromEachBlockWithALine)
 {
     std::vector<MeasureNotes> measures(7);
