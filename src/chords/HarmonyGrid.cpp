@@ -65,6 +65,15 @@ bool equal_ignoring_case(const std::string& a, const std::string& b)
     return true;
 }
 
+// `name` with its blanks taken out.
+std::string without_blanks(const std::string& name)
+{
+    std::string out;
+    for (char ch : name)
+        if (ch != ' ') out += ch;
+    return out;
+}
+
 // Up to two trailing blanks of a cell's name are not part of it.
 bool cell_name_matches(const std::string& cell, const std::string& name)
 {
@@ -213,7 +222,10 @@ short find_chord_cell(const HarmonyGrid& grid, const std::string& name, short cu
     for (short d = 0; d <= 6; d++)
         for (short c = 1; c <= grid.cells(); c++)
             if (std::abs(grid.cell_key(c)) == d && cell_name_matches(grid.cell_name(c), name)) return c;
-    return 0;
+    // A chord named by the program (a chord transposed, "E m7") spaces its root from its kind,
+    // where the grid's cells write them together ("Em7").
+    const std::string joined = without_blanks(name);
+    return joined != name && !joined.empty() ? find_chord_cell(grid, joined, cur_chord) : 0;
 }
 
 short grid_chord_of_measure(const std::vector<ProgressionPlace>& places, short measure)

@@ -92,8 +92,9 @@ const char* grid_degree_numeral(short column);
 
 // The cell that a chord name from the score activates: the current cell when its name is the
 // name exactly; else, taking keys with fewer accidentals first, the first cell whose name
-// equals it ignoring case, also after up to two trailing blanks are cut from the cell's name.
-// 0 when no cell matches.
+// equals it ignoring case, also after up to two trailing blanks are cut from the cell's name;
+// else the same for the name with its blanks taken out (a chord named "E m" finds "Em"). 0 when
+// no cell matches.
 short find_chord_cell(const HarmonyGrid& grid, const std::string& name, short cur_chord);
 
 // Where one chord of a chord progression stands: its measure and its offset in it.

@@ -700,6 +700,10 @@ TEST_F(ComposerProgressions, TheGridTakesTheChordOfTheMeasureThePointerMovesTo)
         {"the measure the assistant opens on: its symbols", {{1, 0, "F"}}, {}, 1, "F", tool::Pointer, 0},
         {"the measure the assistant opens on: its chord block", {{1, 0, "F"}}, {{1, "Am"}}, 1, "Am", tool::Pointer, 0},
         {"opened on a measure without a chord: the grid stays", {{2, 0, "F"}}, {}, 1, "", tool::Pointer, 0},
+        // A key changed with the music transposed names the chords with a blank after the root.
+        {"a chord block named as a transposition names it", {{3, 0, "E m"}}, {{3, "E m"}}, 3, "Em"},
+        {"the symbols named so", {{3, 0, "D m"}}, {}, 3, "Dm"},
+        {"the measure the assistant opens on, named so", {{1, 0, "E m"}}, {{1, "E m"}}, 1, "Em", tool::Pointer, 0},
     };
     const ComposerHooks saved = composer_hooks;
     static short current = tool::Pointer;

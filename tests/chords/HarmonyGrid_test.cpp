@@ -189,7 +189,10 @@ TEST(ActivateChord, CaseTrailingBlanksAndTheKeyPreference)
         {"Eb", 0, 5},  // the cell in key 0 before the cell in key -3
         {"Eb", 3, 3},  // the current cell named exactly stays
         {"eb", 3, 5},  // not exactly: the search runs
-        {"DM", 0, 6},  {"G", 0, 0}, {"", 0, 0},
+        {"DM", 0, 6},   {"G", 0, 0},
+        {"", 0, 0},     {"A M", 0, 1},  // a root spaced from its kind, as the program names a transposed chord
+        {"D m", 0, 6},  {"E b", 0, 5},
+        {"B b7", 0, 0}, {" ", 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(find_chord_cell(g, c.name, c.cur), c.cell) << c.name << " from " << c.cur;
 }
