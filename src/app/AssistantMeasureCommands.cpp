@@ -318,6 +318,7 @@ void add_erase_measures_command(Brindlecot* v)
     if (!v || !set_cur_doc(v->id, v->sub_id) || !doc) return;
     const short before = columns(doc);
     commande_edition(v, CMD_AJOUTER_EFFACER);
+    if (compo_active && composer) composer->follow_columns();
     follow_measure_count(v, before);
     after_change(v);
 }

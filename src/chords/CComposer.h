@@ -220,6 +220,11 @@ public:
     // its frame in the view, and the chord and style its blocks hold made current.
     void set_cur_mes(short m);
     short current_measure() const { return cur_mes; }
+    // Measures were added to or erased from the score: the current measure, and the measure that
+    // "Écrire dans la mesure" writes into, follow the measure framed to the column it now stands
+    // in, the grid and the style staying; when it was erased, the measure now at its number is
+    // taken as the measure the assistant opens on.
+    void follow_columns();
     // Marks every cell of the grid by how well its chord fits the current measure's melody.
     void proposer_accords();
     // The progressions dialog: a progression auditioned, and written into the score with OK.

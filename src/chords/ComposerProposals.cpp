@@ -104,6 +104,31 @@ void CComposer::set_cur_mes(short m)
     }
 }
 
+void CComposer::follow_columns()
+{
+    Document* d = doc;
+    if (!d || !cur_mes) return;
+    short columns = 0, framed = 0;
+    while (CMeasure* m = mesure_maitre(d, (short)(columns + 1), 1)) {
+        columns++;
+        if (m == cur_meas) framed = columns;
+    }
+    const short now = measure_after_columns_change(framed, cur_mes, columns);
+    if (framed) {
+        // The same measure, where it now stands: its chord and style are the grid's already.
+        cur_mes = now;
+        cur_meas = mesure_maitre(d, now, 1);
+        if (last_cur_mes) last_cur_mes = now;
+        composer_hooks.redraw_view();
+        return;
+    }
+    // The measure framed went: the measure now at its place is taken as the assistant takes the
+    // measure it opens on (its chord the grid's, its variations shown chosen, silent).
+    cur_mes = last_cur_mes = 0;
+    cur_meas = nullptr;
+    set_cur_mes(now);
+}
+
 void CComposer::proposer_accords()
 {
     if (!cur_mes || !doc) return;

@@ -1,5 +1,6 @@
 #include "chords/HarmonyGrid.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -240,6 +241,13 @@ short grid_chord_of_measure(const std::vector<ProgressionPlace>& places, short m
             inside = number;
     }
     return in_force ? in_force : inside;
+}
+
+short measure_after_columns_change(short framed, short number, short columns)
+{
+    if (number < 1 || columns < 1) return 0;
+    if (framed >= 1 && framed <= columns) return framed;
+    return std::min(number, columns);
 }
 
 ChordTake choose_chord_cell(ChordChoiceState* s, short cell, bool double_click)

@@ -108,6 +108,12 @@ struct ProgressionPlace {
 // chords in time order (entry 0 for chord 1); the result is the chord's number, 0 when none.
 short grid_chord_of_measure(const std::vector<ProgressionPlace>& places, short measure);
 
+// The assistant's current measure once measures were added to or erased from the score, which
+// now has `columns` columns: the column its framed measure now stands in (`framed`, 0 when that
+// measure was erased), else the measure now at its number `number`, the last one when the score
+// no longer reaches it; 0 when there was none.
+short measure_after_columns_change(short framed, short number, short columns);
+
 // What choosing a cell does to the current and next chord.
 struct ChordChoiceState {
     short cur_chord = 0;

@@ -5,6 +5,7 @@
 
 #include "app/AssistantCommands.h"
 #include "app/AssistantMeasureCommands.h"
+#include "app/DocumentLifeCycle.h"
 #include "app/MenuCommands.h"
 #include "app/OpenDocument.h"
 #include "midi/ScoreEditCommands.h"
@@ -18,6 +19,7 @@
 #include "framework/HeadlessInput.h"
 #include "framework/WindowLookup.h"
 #include "midi/BlockCommands.h"
+#include "layout/DrawingServices.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CChordProgression.h"
 #include "score/CKeySig.h"
@@ -36,6 +38,12 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(open_composition());
+    }
+    // The composition model with chords in columns 1, 2, 3, 5 and 6, in the play-along view.
+    void open_composition()
+    {
+        if (doc) discard_document();
         ASSERT_EQ(load_document((program + "/misc/Compo-1024x768.bcc").c_str(), DocumentShown::PlayAlong), 1);
         v = play_along_view();
         ASSERT_NE(v, nullptr);
@@ -255,6 +263,66 @@ TEST_F(AssistantMeasureCommands, MeasuresAddedOrErasedAreTouchedAsTheColumnsThey
             EXPECT_EQ(m->start_time, start) << "column " << c;
             start += m->length;
         }
+    }
+}
+
+// "Ajouter ou effacer des mesures..." under the assistant: its current measure, framed in the
+// view, stays the measure it framed, wherever the columns added or erased put it, and
+// "Écrire dans la mesure" writes into that measure; when that measure went, the measure now at
+// its place is current, its chord the grid's. The frame followed the measure while the writing
+// went by its old number, into another measure.
+TEST_F(AssistantMeasureCommands, TheAssistantsMeasureStaysTheMeasureFramedWhenMeasuresAreAddedOrErased)
+{
+    constexpr short kMeasuresDialogOk = 18, kAddRadio = 1, kEraseRadio = 2, kCountField = 4;
+    auto dialog = [&]() -> CDialog* {
+        for (platform::WindowId w : wm->top_level_windows())
+            if (CDialog* d = dynamic_cast<CDialog*>(get_cpan_from_handle(w)))
+                if (d->radio(kAddRadio) && d->radio(kEraseRadio)) return d;
+        return nullptr;
+    };
+    const struct {
+        const char* what;
+        short radio, count, next_to;  // the dialog's operation and count, the measure it works at
+        short current;  // the assistant's measure afterwards
+        std::vector<std::string> chords;  // columns 1..8 once "Écrire dans la mesure" wrote
+    } rows[] = {
+        {"two measures added after the first", kAddRadio, 2, 1, 7, {"C", "", "", "F", "G", "", "Am", "Dm"}},
+        {"the first two measures erased", kEraseRadio, 2, 1, 3, {"G", "", "Am", "Dm", "", "", "", ""}},
+        {"the measure framed erased", kEraseRadio, 1, 5, 5, {"C", "F", "G", "", "Dm", "", "", ""}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(open_composition());
+        assistant_command(false);
+        ASSERT_TRUE(compo_active);
+        ASSERT_NE(composer, nullptr);
+        composer->set_cur_mes(5);  // the measure of "Am"
+        doc->cur_mes = r.next_to;
+        DialogSteps steps;
+        steps.start(*wm,
+                    {[&] {
+                         for (short radio : {kAddRadio, kEraseRadio})
+                             dialog()->radio(radio)->set_value(radio == r.radio ? 1 : 0);
+                         dialog()->te(kCountField)->set_integer(r.count);
+                     },
+                     [&] {
+                         CPanel* ok = dialog()->find_child(kMeasuresDialogOk);
+                         ASSERT_NE(ok, nullptr);
+                         inject_click(*wm, wm->client_to_screen(ok->hwnd, {10, 10}));
+                     }},
+                    [&] { return dialog() != nullptr; });
+        menu_handler(CMD_AJOUTER_EFFACER);
+        steps.stop();
+        EXPECT_TRUE(steps.all_ran());
+        EXPECT_EQ(composer->current_measure(), r.current);
+        ASSERT_NE(composer_marks, nullptr);
+        EXPECT_EQ(composer_marks->cur_meas, mesure_maitre(doc, r.current, 1)) << "the measure framed";
+        Event e;
+        e.type = EvControl;
+        e.item = CComposer::kWriteButton;
+        composer->handle(&e);
+        EXPECT_EQ(chords(), r.chords) << "written into the measure framed, its own chord";
+        close_assistant();
     }
 }
 

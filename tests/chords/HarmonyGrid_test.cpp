@@ -221,6 +221,24 @@ TEST(GridChordOfMeasure, InForceAtTheStartElseTheFirstInside)
             << "measure " << c.measure << ", " << c.places.size() << " chords";
 }
 
+// The assistant's current measure once measures were added or erased: its framed measure where
+// it now stands, else the measure at its number, the last when the score ends before it.
+TEST(GridChordOfMeasure, TheCurrentMeasureFollowsTheMeasureFramed)
+{
+    const struct {
+        const char* what;
+        short framed, number, columns, now;
+    } cases[] = {
+        {"two measures added before it", 7, 5, 18, 7},
+        {"two measures erased before it", 3, 5, 14, 3},
+        {"itself erased", 0, 5, 15, 5},
+        {"itself erased, the last one", 0, 16, 15, 15},
+        {"no current measure", 0, 0, 16, 0},
+        {"no measure left", 0, 3, 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(measure_after_columns_change(c.framed, c.number, c.columns), c.now) << c.what;
+}
+
 TEST(ChooseChord, ClicksWhilePlayingAndIdle)
 {
     struct Case {
