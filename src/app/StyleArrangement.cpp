@@ -403,6 +403,11 @@ DropArrangement arrangement_after_drop(short measure, short changed, bool metre_
     return {measure, changed};
 }
 
+bool style_brings_its_chords(bool suggests, const std::string& before, const std::string& after)
+{
+    return suggests && before != after;
+}
+
 std::vector<std::string> styles_in_force(const std::vector<MeasureNotes>& measures)
 {
     std::vector<std::string> styles(measures.size());

@@ -89,6 +89,12 @@ struct DropArrangement {
     short changed = 1;
 };
 DropArrangement arrangement_after_drop(short measure, short changed, bool metre_changed, short whole_score);
+// Whether a variation dropped on a measure writes the chords it suggests (`suggests`) from
+// there: only when it changes the style in force at the measure (its style text before, `before`,
+// and after, `after`). The variation in force written again over a measure of its own, as
+// "Écrire dans la mesure" does with the chord chosen in the grid, keeps the chords written there:
+// the chord chosen is not put back to the variation's.
+bool style_brings_its_chords(bool suggests, const std::string& before, const std::string& after);
 
 // ---- One measure of a variation ----
 

@@ -933,7 +933,8 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
             changed = m;
         }
         // The chords that the variation suggests, one a measure from the drop on.
-        if (var->famaccords != 0) {
+        const std::string in_force = (size_t)measure < styles_before.size() ? styles_before[(size_t)measure] : "";
+        if (style_brings_its_chords(var->famaccords != 0, in_force, text)) {
             for (short i = 1; i <= var->chords.total(); i++) {
                 const short m = (short)(measure + i - 1);
                 CMeasure* at = mesure_maitre(d, m, 1);

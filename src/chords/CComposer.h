@@ -225,6 +225,8 @@ public:
     // in, the grid and the style staying; when it was erased, the measure now at its number is
     // taken as the measure the assistant opens on.
     void follow_columns();
+    // The style a measure's style text names, when loaded, becomes the style shown.
+    void show_style_of(CString* text);
     // Marks every cell of the grid by how well its chord fits the current measure's melody.
     void proposer_accords();
     // The progressions dialog: a progression auditioned, and written into the score with OK.

@@ -92,6 +92,9 @@ void CComposer::set_cur_mes(short m)
     if (t != tool::Pointer) return;
     CPopup* destination = popup(kDestinationPopup);
     if (destination && destination->get_cur() == 3) return;
+    // A measure of another style than the one shown: its style is shown, so that its variations
+    // show as chosen and "Écrire dans la mesure" keeps them rather than writing none.
+    if (last_block_text(d, last_cur_mes, kStyleBlock, &text)) show_style_of(&text);
     if (last_block_text(d, last_cur_mes, kStyleBlock, &text) && !had) {
         // The measure the assistant opens on: its variations show as chosen, so that "Écrire
         // dans la mesure" keeps them, but its style is not heard before the user asks for it.
@@ -102,6 +105,16 @@ void CComposer::set_cur_mes(short m)
         if (CCheck* c = check(kAuditionCheck)) c->set_value(0);
         activer_variations(&text);
     }
+}
+
+void CComposer::show_style_of(CString* text)
+{
+    const std::string name = style_named(text && text->get() ? text->get() : "");
+    CStyleFile* s = name.empty() ? nullptr : FindStyle(name.c_str());
+    if (!s || s == style) return;
+    choose_style(s);
+    set_style_scroll();
+    if (upstyle) upstyle->dirty();
 }
 
 void CComposer::follow_columns()

@@ -56,6 +56,20 @@ void CStylePreviewPlayer::fit(const std::string& chord_name)
     style->arranger(&chord);
 }
 
+std::string style_named(const std::string& text)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t mark = line.find('@');
+        if (mark != std::string::npos && mark > 0) return line.substr(0, mark);
+    }
+    return "";
+}
+
 std::vector<short> variations_named(const std::string& text, const std::string& style_name,
                                     const std::vector<std::string>& variation_names)
 {

@@ -62,6 +62,9 @@ private:
 // The numbers of the variations named in a measure's style text: lines (any length) separated
 // by CR or LF, each "<style>@<variation>"; the style part must equal `style_name` and the
 // variation part one of `variation_names` (both with case). Other lines are skipped.
+// The style that the first line of a measure's style text naming one holds ("Pop" for
+// "Pop@Couplet\rPop@Final"); "" when no line names one.
+std::string style_named(const std::string& text);
 std::vector<short> variations_named(const std::string& text, const std::string& style_name,
                                     const std::vector<std::string>& variation_names);
 

@@ -151,8 +151,10 @@ protected:
             EXPECT_NE(take_screenshot(server.display(), png(prefix + "chord")).at(gx + 2, gy + 2), kBlue);
         }
 
-        // The style panel's "Couplet A" (cell 2): it plays, drawn blue.
-        const int v_x = panel_x + 2 * 106 + 40, v_y = panel_y + 186 + 7;
+        // The style panel's cell 2, of the style of the measure the assistant opens on ("Bossa A"
+        // over a library score of the Bossa, "Couplet A" of the default style over a new
+        // composition): it plays, drawn blue, looked at right of its name.
+        const int v_x = panel_x + 2 * 106 + 90, v_y = panel_y + 186 + 7;
         const size_t before_preview = log_lines(log);
         click(server.display(), top_window(), v_x, v_y);
         EXPECT_TRUE(wait_for([&] {

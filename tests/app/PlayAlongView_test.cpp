@@ -399,6 +399,50 @@ TEST_F(PlayAlongView, AStyleOfAnotherMetreOnALaterMeasureHasTheBandBeforeItPlayI
     EXPECT_EQ(band_notes(), played) << "the band plays what a fresh arrangement of the score plays";
 }
 
+// A variation that suggests chords (the Bossa's "Bossa A") writes them from the measure it is
+// first written on; written again there with another chord chosen, as "Écrire dans la mesure"
+// writes the grid's chord then the variation shown, it keeps the chord chosen and the chords
+// after it: the chord went back to the variation's, which could never be changed so.
+TEST_F(PlayAlongView, AVariationWrittenAgainKeepsTheChordChosenOverItsOwn)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    CStyleFile* bossa = find_style("Bossa");
+    ASSERT_NE(bossa, nullptr);
+    auto variation = [&](const char* wanted) {
+        for (short i = 1; i <= bossa->total_variations(); i++) {
+            const char* name = bossa->get_variation(i)->name.get();
+            if (name && std::strcmp(name, wanted) == 0) return i;
+        }
+        return (short)0;
+    };
+    const short bossa_a = variation("Bossa A"), bossa_b = variation("Bossa B");
+    ASSERT_NE(bossa_a, 0);
+    ASSERT_NE(bossa_b, 0);
+    ASSERT_NE(bossa->get_variation(bossa_a)->famaccords, 0) << "a variation that suggests chords";
+    struct Step {
+        const char* what;
+        short measure;
+        const char* chord;  // written first, as from the grid (null: none)
+        short variation;
+        std::vector<std::string> chords;  // the chord blocks of measures 1..6 afterwards
+    };
+    const Step steps[] = {
+        {"first written on measure 1: its chords", 1, nullptr, bossa_a, {"CMaj7", "Dm7", "Em7", "A7", "", ""}},
+        {"written again with G chosen", 1, "G", bossa_a, {"G", "Dm7", "Em7", "A7", "", ""}},
+        {"written on measure 2, where it plays, with F chosen", 2, "F", bossa_a, {"G", "F", "Em7", "A7", "", ""}},
+        {"another variation on measure 5: its chords", 5, nullptr, bossa_b, {"G", "F", "Em7", "A7", "Dm7", "G7"}},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        if (st.chord) {
+            ASSERT_EQ(v->drop_chord(st.measure, st.chord), 1);
+        }
+        ASSERT_EQ(v->drop_style(st.measure, bossa, {st.variation}, false), 1);
+        EXPECT_EQ(chord_block_names(6), st.chords);
+    }
+}
+
 // The levels that the mixer gave the band stay through a change of chords (a chord written, a
 // progression written by the assistant, a chord written with no variation chosen) in the
 // measures that the band is rebuilt for; a style dropped there brings its own levels.

@@ -835,6 +835,24 @@ TEST(StyleMetre, ADropThatChangesTheMetreHasTheWholeScoreArrangedAgain)
     }
 }
 
+TEST(StyleChords, AVariationWritesItsChordsOnlyWhereItChangesTheStyle)
+{
+    const struct {
+        const char* what;
+        bool suggests;
+        const char* before;
+        const char* after;
+        bool writes;
+    } cases[] = {
+        {"a style where none plays", true, "", "Bossa@Bossa A", true},
+        {"another variation than the one in force", true, "Bossa@Bossa B", "Bossa@Bossa A", true},
+        {"the variation in force again", true, "Bossa@Bossa A", "Bossa@Bossa A", false},
+        {"one more variation layered over it", true, "Bossa@Bossa A", "Bossa@Bossa A\rBossa@Final", true},
+        {"a variation that suggests none", false, "", "Styles Vari\xe9t\xe9s@Couplet A", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(style_brings_its_chords(c.suggests, c.before, c.after), c.writes) << c.what;
+}
+
 TEST(BandMix, StylesInForceRunFromEachBlockWithALine)
 {
     std::vector<MeasureNotes> measures(7);

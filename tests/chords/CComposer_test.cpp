@@ -746,10 +746,16 @@ TEST_F(ComposerProgressions, TheStyleOfTheMeasureTheAssistantOpensOnIsShownChose
         const char* what;
         short from;  // the current measure before (0: none, as when the assistant opens)
         bool plays;
+        const char* style;  // the measure's style (null: the one the assistant shows)
     };
+    // A measure of another style than the one shown shows its own style, so that its variation
+    // shows as chosen and "Écrire dans la mesure" keeps it: "Rien" showed, and the writing took
+    // the measure's style away, the band silent from there.
     const Case cases[] = {
-        {"the assistant opens on it: shown, silent", 0, false},
-        {"the pointer moves to it: taken and played", 2, true},
+        {"the assistant opens on it: shown, silent", 0, false, nullptr},
+        {"the pointer moves to it: taken and played", 2, true, nullptr},
+        {"opened on a measure of another style: that style shown, silent", 0, false, "Quarante-sept"},
+        {"the pointer moves to a measure of another style: that style taken", 2, true, "Quarante-sept"},
     };
     const ComposerHooks saved = composer_hooks;
     composer_hooks.current_tool = []() -> short { return tool::Pointer; };
@@ -758,12 +764,15 @@ TEST_F(ComposerProgressions, TheStyleOfTheMeasureTheAssistantOpensOnIsShownChose
         ScoreBuilder score(1, 5);
         new CComposer(kComposerFreeDialog);
         ASSERT_NE(composer->current_style(), nullptr);
+        const std::string style = c.style ? c.style : composer->current_style()->name.get();
         auto* b = new CTextBloc;
         b->color = 0xFFFFFF;
-        b->text.set((std::string(composer->current_style()->name.get()) + "@Variation 2").c_str());
+        b->text.set((style + "@Variation 2").c_str());
         score.measure(1, 1)->add(b);
         composer->set_cur_mes(c.from);
         composer->set_cur_mes(1);
+        ASSERT_NE(composer->current_style(), nullptr);
+        EXPECT_EQ(std::string(composer->current_style()->name.get()), style);
         EXPECT_EQ(composer->preview().state().next_var, (std::vector<short>{2}));
         EXPECT_EQ(composer->preview().playing(), c.plays);
         delete composer;

@@ -228,6 +228,21 @@ TEST(StyleText, VariationsNamedByAMeasure)
     for (const Case& c : cases) EXPECT_EQ(variations_named(c.text, "Pop", names), c.want) << c.text.substr(0, 40);
 }
 
+TEST(StyleText, TheStyleAMeasureNames)
+{
+    const struct {
+        const char* text;
+        const char* style;
+    } cases[] = {
+        {"Pop@Couplet\rPop@Refrain", "Pop"},
+        {"Sans arobase\r\nBossa@Intro", "Bossa"},  // the first line naming one
+        {"@Intro\rValse@Valse A", "Valse"},  // a line without a style name names none
+        {"Pop", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(style_named(c.text), c.style) << c.text;
+}
+
 TEST(StyleText, TakingVariationsStartsThePreviewOrWaits)
 {
     std::vector<std::string> log;
