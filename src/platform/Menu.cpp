@@ -825,10 +825,16 @@ bool track_popup_menu(MenuHandle menu, WindowId owner, Point screen_point, bool 
     return false;
 }
 
-bool open_menu_bar_item(WindowId window, int32_t position)
+bool open_menu_bar_item(WindowId window, int32_t position, bool first_item_lit)
 {
     const MenuHandle bar = window_menu(window);
-    return bar && open_bar_item(window, bar, position);
+    if (!bar || !open_bar_item(window, bar, position)) return false;
+    if (first_item_lit && !g_session.chain.empty()) {
+        OpenPopup& open = g_session.chain[0];
+        open.highlighted = next_selectable(*find(open.menu), -1, 1);
+        manager()->invalidate(open.window, nullptr, false);
+    }
+    return true;
 }
 
 void close_menus()

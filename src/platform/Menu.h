@@ -87,8 +87,9 @@ void forget_menu_bar_notice(WindowId window);
 // Opens `menu` with its top-left corner (top-right when right_aligned) at the screen point,
 // for `owner`, and returns at once; the choice arrives later as a Command message.
 bool track_popup_menu(MenuHandle menu, WindowId owner, Point screen_point, bool right_aligned);
-// Opens the pop-up of item `position` of the window's bar, as a press on it would.
-bool open_menu_bar_item(WindowId window, int32_t position);
+// Opens the pop-up of item `position` of the window's bar, as a press on it would; with
+// `first_item_lit`, as a key opens it: its first item that can be chosen lit, for Return.
+bool open_menu_bar_item(WindowId window, int32_t position, bool first_item_lit = false);
 void close_menus();  // closes every open pop-up without a choice
 bool menus_open();
 WindowId menu_owner();  // the window the open menus belong to, 0 when none is open

@@ -286,6 +286,35 @@ TEST_F(ShellOnX, AltF4EndsTheProgram)
     EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Alt+F4";
 }
 
+// Without the mouse: F10 opens "Fichier" and Alt with a letter the menu of that letter, each
+// with its first item lit; Down goes on to an item, Return chooses it and its dialog opens.
+TEST_F(ShellOnX, TheMenusOpenFromTheKeyboard)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is not available";
+    const pid_t pid = start_program(home, server.display());
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
+    ASSERT_TRUE(wait_for(
+        [&] { return pixels(server.display(), own_picture(kOutput + "/shell_step_menu_keys.png")).size() > 0; }));
+    const auto alt = [&](const char* letter) { send_x_alt_key(server.display(), screen_window(), letter); };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        int downs;  // to the item chosen, which is enabled item `downs` of its menu
+    } cases[] = {
+        {"F10: Importer un fichier MIDI...", [&] { key("F10"); }, 6},
+        {"Alt+O: Configuration MIDI...", [&] { alt("o"); }, 0},
+        {"Alt+A: A propos de BRINDLE-COT...", [&] { alt("a"); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(menu_opens_on(server.display(), c.open)) << "the menu opens";
+        EXPECT_TRUE(downs_light(c.downs, c.downs)) << "its first item lit, then the item chosen";
+        ASSERT_TRUE(dialog_opens_on(server.display(), [&] { key("Return"); })) << "the item's dialog";
+        EXPECT_TRUE(dialog_closes_on(server.display(), [&] { key("Escape"); }));
+    }
+    stop_program(pid);
+}
+
 // The logo box comes first at start and holds the score of the command line back until OK
 // (Return) closes it; "Aide" > "A propos de BRINDLE-COT..." shows it again, Escape closes it.
 TEST_F(ShellOnX, TheLogoBoxComesAtStartBeforeTheScoreAndFromTheHelpMenu)

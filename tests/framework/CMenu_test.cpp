@@ -8,6 +8,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/SystemKeys.h"
 #include "platform/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,74 @@ TEST_F(MenuOnScreen, KeyboardMovesThroughTheMenus)
     click(centre(menu.hmenu, 3));
     key(KeyEscape);
     EXPECT_FALSE(menus_open());
+}
+
+// The menus are reached without the mouse: F10 opens the first title, Alt with a letter the
+// title of that letter (accents aside; again, the next title of that letter), each with its
+// first item lit for Return. Keys go through the system keys first, as in the program's loop.
+TEST_F(MenuOnScreen, F10AndAltWithALetterOpenTheMenus)
+{
+    const auto type = [&](Key k, Key held) {
+        if (held != KeyNone) wm->inject_key(held, true);
+        wm->inject_key(k, true);
+        wm->inject_key(k, false);
+        if (held != KeyNone) wm->inject_key(held, false);
+        Message m;
+        while (wm->peek_message(m, true)) {
+            if (translate_system_keys(*wm, m)) continue;
+            wm->translate_message(m);
+            wm->dispatch_message(m);
+        }
+    };
+    constexpr int32_t kNone = -1;
+    const auto letter = [](char c) { return static_cast<Key>(c); };
+    struct Step {
+        Key key;
+        Key held;
+        int32_t open_title;  // the title whose menu is open afterwards
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int32_t> commands;  // id * 10 of the commands chosen
+    } cases[] = {
+        {"F10 opens Fichier", {{function_key(10), KeyNone, 0}}, {}},
+        {"F10 again closes it", {{function_key(10), KeyNone, 0}, {function_key(10), KeyNone, kNone}}, {}},
+        {"Alt+O, Return: the first item of Options", {{letter('O'), KeyAlt, 2}, {KeyReturn, KeyNone, kNone}}, {3010}},
+        {"Alt+O, Down, Return: the second item",
+         {{letter('O'), KeyAlt, 2}, {KeyDown, KeyNone, 2}, {KeyReturn, KeyNone, kNone}},
+         {3020}},
+        {"Alt+F goes from title to title of that letter",
+         {{letter('F'), KeyAlt, 0}, {letter('F'), KeyAlt, 1}, {letter('F'), KeyAlt, 0}},
+         {}},
+        {"Alt+E opens Édition", {{letter('E'), KeyAlt, 5}}, {}},
+        {"F10, Left: the last title", {{function_key(10), KeyNone, 0}, {KeyLeft, KeyNone, 5}}, {}},
+        {"Alt with a letter no title begins with", {{letter('Z'), KeyAlt, kNone}}, {}},
+        {"Ctrl+F10 and Shift+F10", {{function_key(10), KeyControl, kNone}, {function_key(10), KeyShift, kNone}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_commands.clear();
+        for (const Step& s : c.steps) {
+            type(s.key, s.held);
+            EXPECT_EQ(open_menu(0), s.open_title == kNone ? 0u : menu_sub_menu(menu.hmenu, s.open_title));
+        }
+        EXPECT_EQ(commands(), c.commands);
+        close_menus();
+    }
+
+    // While a modal dialog runs, its keys are its own: the menus behind it stay shut.
+    WindowOptions o;
+    o.class_name = "Frame";
+    o.style = StyleCaption | StyleVisible;
+    o.owner = frame;
+    o.rect = {450, 380, 750, 560};
+    const WindowId dialog = wm->create_window(o);
+    wm->begin_modal(dialog);
+    type(function_key(10), KeyNone);
+    type(letter('O'), KeyAlt);
+    EXPECT_FALSE(menus_open());
+    wm->destroy_window(dialog);
 }
 
 TEST_F(MenuOnScreen, AcceleratorsSendTheirCommandsUnlessGrayed)
