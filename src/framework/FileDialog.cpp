@@ -273,9 +273,9 @@ intptr_t dialog_proc(platform::WindowId window, platform::Message& message)
             d->done = true;
         else if (message.key == platform::KeyTab)
             d->focus = next_foot_focus(d->focus, (message.modifiers & platform::ModShift) != 0);
-        else if (message.key == platform::KeyReturn && d->focus == FootButton::Cancel)
+        else if (foot_button_pressed(static_cast<platform::Key>(message.key), d->focus) == FootButton::Cancel)
             d->done = true;
-        else if (message.key == platform::KeyReturn)
+        else if (foot_button_pressed(static_cast<platform::Key>(message.key), d->focus) == FootButton::Confirm)
             d->confirm();
         else if (message.key == platform::KeyUp)
             d->select(d->selected - 1);
@@ -288,6 +288,8 @@ intptr_t dialog_proc(platform::WindowId window, platform::Message& message)
         break;
     case MessageKind::Character:
         // Paths may be typed: separators are kept. What is typed wins over the list's selection.
+        // Space on a button presses it (KeyDown): it is no character of the name.
+        if (message.character == ' ' && d->focus != FootButton::None) break;
         if (static_cast<unsigned char>(message.character) >= 32) {
             d->focus = FootButton::None;  // typing goes on in the name
             if (d->name_selected) d->name.clear();

@@ -58,6 +58,13 @@ FootButton next_foot_focus(FootButton at, bool back)
     return FootButton::None;
 }
 
+FootButton foot_button_pressed(platform::Key key, FootButton at)
+{
+    if (key == platform::KeyReturn) return at == FootButton::None ? FootButton::Confirm : at;
+    if (key == platform::KeySpace) return at;
+    return FootButton::None;
+}
+
 bool FootButtons::press(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     pressed_ = foot_button_at(x, y, width, height);

@@ -3,6 +3,7 @@
 // made in the middle of the screen above the active window, and its loop runs until it says it
 // is done.
 
+#include "platform/Keys.h"
 #include "platform/Message.h"
 #include "platform/Surface.h"
 
@@ -31,6 +32,10 @@ FootButton foot_button_at(int32_t x, int32_t y, int32_t width, int32_t height);
 // Where Tab (Shift+Tab when `back`) takes the keyboard from `at` in a window whose one field
 // (None) comes before its two buttons: the field, the confirming button, "Annuler", the field.
 FootButton next_foot_focus(FootButton at, bool back);
+// The button that `key` presses while the keyboard is on `at`: Return the button it is on, or
+// the confirming one from the field; Space the button it is on only (on the field it is a
+// character of the name). None for the other keys.
+FootButton foot_button_pressed(platform::Key key, FootButton at);
 
 class FootButtons {
 public:

@@ -179,19 +179,28 @@ TEST_F(ListDialog, TypedNameIsSavedInTheFolder)
 }
 
 // Tab and Shift+Tab go from the name to the buttons and back; Return presses the button the
-// keyboard is on, and saves the name typed when it is on the name.
-TEST_F(ListDialog, ReturnPressesTheButtonTabLeftTheKeyboardOn)
+// keyboard is on, and saves the name typed when it is on the name. Space presses the button the
+// keyboard is on too, and types nothing into the name (an Escape follows it, which a dialog
+// still open takes).
+TEST_F(ListDialog, ReturnOrSpacePressesTheButtonTabLeftTheKeyboardOn)
 {
     struct Case {
         const char* name;
         int tabs;
         bool shift;
+        Key press;
         bool saved;
     };
     const Case cases[] = {
-        {"on the name", 0, false, true},           {"one Tab: on Enregistrer", 1, false, true},
-        {"two Tabs: on Annuler", 2, false, false}, {"three Tabs: back on the name", 3, false, true},
-        {"Shift+Tab: on Annuler", 1, true, false}, {"Shift+Tab twice: on Enregistrer", 2, true, true},
+        {"on the name", 0, false, KeyReturn, true},
+        {"one Tab: on Enregistrer", 1, false, KeyReturn, true},
+        {"two Tabs: on Annuler", 2, false, KeyReturn, false},
+        {"three Tabs: back on the name", 3, false, KeyReturn, true},
+        {"Shift+Tab: on Annuler", 1, true, KeyReturn, false},
+        {"Shift+Tab twice: on Enregistrer", 2, true, KeyReturn, true},
+        {"Space on Enregistrer", 1, false, KeySpace, true},
+        {"Space on Annuler", 2, false, KeySpace, false},
+        {"Shift+Tab twice, Space: on Enregistrer", 2, true, KeySpace, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,12 +210,16 @@ TEST_F(ListDialog, ReturnPressesTheButtonTabLeftTheKeyboardOn)
         if (c.shift) wm->inject_key(KeyShift, true);
         for (int i = 0; i < c.tabs; ++i) wm->inject_key(KeyTab, true), wm->inject_key(KeyTab, false);
         if (c.shift) wm->inject_key(KeyShift, false);
-        wm->inject_key(KeyReturn, true);
+        wm->inject_key(c.press, true);
+        wm->inject_key(c.press, false);
+        wm->inject_key(KeyEscape, true);
         EXPECT_EQ(run_file_list_dialog(request), c.saved);
         if (c.saved) {
             EXPECT_EQ(request.chosen, folder.path() + "/Menuet.bcc");
         }
         EXPECT_EQ(wm->top_level_windows().size(), 0u);
+        Message left;
+        while (wm->peek_message(left, true)) {}
     }
 }
 
@@ -223,6 +236,23 @@ TEST(FootFocus, TabGoesFromTheFieldToTheButtonsAndBack)
         {FootButton::Cancel, true, FootButton::Confirm}, {FootButton::Confirm, true, FootButton::None},
     };
     for (const Case& c : cases) EXPECT_EQ(next_foot_focus(c.at, c.back), c.next) << (int)c.at << " " << c.back;
+}
+
+TEST(FootFocus, ReturnAndSpacePressTheButtonTheKeyboardIsOn)
+{
+    struct Case {
+        Key key;
+        FootButton at;
+        FootButton pressed;
+    };
+    const Case cases[] = {
+        {KeyReturn, FootButton::None, FootButton::Confirm},   {KeyReturn, FootButton::Confirm, FootButton::Confirm},
+        {KeyReturn, FootButton::Cancel, FootButton::Cancel},  {KeySpace, FootButton::None, FootButton::None},
+        {KeySpace, FootButton::Confirm, FootButton::Confirm}, {KeySpace, FootButton::Cancel, FootButton::Cancel},
+        {KeyTab, FootButton::Confirm, FootButton::None},      {KeyA, FootButton::Cancel, FootButton::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(foot_button_pressed(c.key, c.at), c.pressed) << c.key << " " << static_cast<int>(c.at);
 }
 
 TEST_F(ListDialog, AProposedNameIsReplacedByWhatIsTyped)
