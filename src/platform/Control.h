@@ -15,6 +15,7 @@
 
 #include "platform/Font.h"
 #include "platform/Geometry.h"
+#include "platform/Keys.h"
 #include "platform/Message.h"
 #include "platform/Surface.h"
 #include "platform/TypedNumber.h"
@@ -165,10 +166,15 @@ int32_t drop_down_rows(int32_t entries, int32_t asked, int32_t room, int32_t row
 // The first entry an opening drop-down list of `rows` rows shows: its choice `chosen` (-1: none)
 // on its first row, or as far down as the last page allows, so that the choice is in view.
 int32_t drop_down_top(int32_t chosen, int32_t rows, int32_t entries);
+// Whether `key` pressed with `modifiers` on a drop-down list's box opens its list, or closes it
+// when open, leaving the choice as it is: Alt with Down or Up, and F4 alone. The keyboard's way
+// to see the entries before choosing one.
+bool drop_down_toggled_by(Key key, int32_t modifiers);
 
 // A drop-down list: a box showing the choice and an arrow; a click opens the list below it
 // (its own pop-up window, StylePopup, of `drop_height` at most), a click in it chooses. Up and Down
-// choose the item before or after.
+// choose the item before or after; Alt+Down, Alt+Up and F4 open or close the list
+// (drop_down_toggled_by).
 class ComboControl : public ListControl {
 public:
     ComboControl(WindowId window, uint32_t flags) : ListControl(ControlKind::Combo, window, flags) {}

@@ -243,6 +243,14 @@ int32_t drop_down_top(int32_t chosen, int32_t rows, int32_t entries)
     return std::max(0, std::min(chosen, entries - std::max(1, rows)));
 }
 
+bool drop_down_toggled_by(Key key, int32_t modifiers)
+{
+    constexpr int kListKey = 4;  // F4
+    const int32_t held = modifiers & (ModAlt | ModControl | ModShift);
+    if (key == function_key(kListKey)) return held == 0;
+    return (key == KeyDown || key == KeyUp) && held == ModAlt;
+}
+
 int32_t drop_down_rows(int32_t entries, int32_t asked, int32_t room, int32_t row_height)
 {
     if (row_height <= 0) return 1;
@@ -346,6 +354,13 @@ intptr_t ComboControl::handle(Message& m)
             open_list();
         return 0;
     case MessageKind::KeyDown:
+        if (drop_down_toggled_by(static_cast<Key>(m.key), m.modifiers)) {
+            if (drop_)
+                close_list();
+            else
+                open_list();
+            return 0;
+        }
         if (m.key == KeyUp)
             choose(selection_ < 0 ? 0 : selection_ - 1);
         else if (m.key == KeyDown)

@@ -432,6 +432,51 @@ TEST_F(Controls, ADropDownListOpensOnItsChoice)
     }
 }
 
+// From the keyboard, Alt+Down, Alt+Up and F4 open a drop-down list to show its entries, and close
+// it again, the choice left as it was; Down alone still chooses the next entry.
+TEST_F(Controls, AltDownAltUpAndF4OpenAndCloseADropDownListWithoutChoosing)
+{
+    struct Press {
+        Key key;
+        Key held;
+    };
+    const struct {
+        const char* name;
+        std::vector<Press> presses;
+        bool dropped;
+        int32_t selection;
+    } cases[] = {
+        {"Alt+Down opens", {{KeyDown, KeyAlt}}, true, 1},
+        {"Alt+Up opens", {{KeyUp, KeyAlt}}, true, 1},
+        {"F4 opens", {{function_key(4), KeyNone}}, true, 1},
+        {"Alt+Down twice closes", {{KeyDown, KeyAlt}, {KeyDown, KeyAlt}}, false, 1},
+        {"F4, Down, F4: the next entry",
+         {{function_key(4), KeyNone}, {KeyDown, KeyNone}, {function_key(4), KeyNone}},
+         false,
+         2},
+        {"Down alone chooses", {{KeyDown, KeyNone}}, false, 2},
+        {"Ctrl+Down is no toggle", {{KeyDown, KeyControl}}, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* combo = make<ComboControl>(ControlKind::Combo, 0, {10, 10, 200, 10 + ComboControl::kBoxHeight});
+        for (const char* s : {"A4", "Lettre", "A3", "A5"}) combo->insert(s, -1);
+        combo->select(1);
+        wm->set_focus(combo->window());
+        for (const Press& p : c.presses) {
+            if (p.held != KeyNone) wm->inject_key(p.held, true);
+            wm->inject_key(p.key, true);
+            wm->inject_key(p.key, false);
+            if (p.held != KeyNone) wm->inject_key(p.held, false);
+            run();
+        }
+        EXPECT_EQ(combo->dropped(), c.dropped);
+        EXPECT_EQ(combo->selection(), c.selection);
+        combo->close_list();
+        wm->destroy_window(combo->window());
+    }
+}
+
 // Up and Down pressed while a drop-down list is open move the choice shown in the list too, and
 // keep it in view.
 TEST_F(Controls, AnOpenDropDownListFollowsTheChoiceMadeWithTheKeys)
