@@ -3,6 +3,7 @@
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
 #include "framework/CList.h"
+#include "framework/CString.h"
 #include "framework/CTextedit.h"
 #include "framework/ControlHandlers.h"
 #include "framework/Event.h"
@@ -24,6 +25,11 @@ namespace {
 constexpr short kFixedSize = static_cast<short>(sizeof(PrinterSettings));
 
 constexpr short kPageSetupDialog = 12, kPrintDialog = 13;  // in "CLASSES.RES"
+
+// The print dialog's page range: its two buttons, as the group counts them, and the fields of
+// "De la page".
+constexpr short kAllPages = 1, kPageRange = 2;
+constexpr short kFirstPageField = 8, kLastPageField = 10;
 
 // The paper sizes the page-setup dialog offers, in tenths of a millimetre, in its order.
 constexpr short kPapers[][2] = {{2100, 2970}, {2970, 4200}, {1480, 2100}, {2159, 2794}, {2159, 3556}};
@@ -139,27 +145,58 @@ short run_page_setup_dialog(const std::vector<std::string>& printers, PageSetupC
     return ok;
 }
 
+short range_after_page_edit(short checked, const std::string& written, const std::string& shown)
+{
+    return shown == written ? checked : kPageRange;
+}
+
+namespace {
+
+std::string text_of(CTextedit* t)
+{
+    CString s;
+    t->get_text(&s);
+    return s.get() ? s.get() : "";
+}
+
+}  // namespace
+
 short run_print_dialog(const std::vector<std::string>& printers, short min_page, short max_page, PrintChoice* choice)
 {
     CDialog* d = new CDialog("MISC", "CLASSES.RES", kPrintDialog, default_dialog_handler, 0);
     CRadio* all = d->radio(6);
-    CTextedit *first = d->te(8), *last = d->te(10), *copies = d->te(12);
+    CTextedit *first = d->te(kFirstPageField), *last = d->te(kLastPageField), *copies = d->te(12);
     if (!all || !first || !last || !copies || !d->popup(4)) {
         delete d;
         return 0;
     }
     offer_printers(d, 4, printers, choice->printer);
-    all->set_group_value(choice->range ? 2 : 1);
+    all->set_group_value(choice->range ? kPageRange : kAllPages);
     // The page fields belong to "De la page": the keyboard starts on the range chosen (the
     // checked one of the two buttons), not in a field that "Toutes" leaves aside.
     d->first_focus = all->item_id;
     first->set_integer(choice->first);
     last->set_integer(choice->last);
     copies->set_integer(choice->copies);
-    const short ok = confirmed(d);
+    const std::string written_first = text_of(first), written_last = text_of(last);
+    short ok = 0;
+    Event ev;
+    while (d->run_modal(&ev)) {
+        if (ev.type == EvControl && (ev.item == 1 || ev.item == 2)) {
+            ok = ev.item == 1 ? 1 : 0;
+            break;
+        }
+        // Pages typed into a field choose "De la page": the pages asked for are printed, not all.
+        if (ev.type == EvTextChanged && (ev.item == kFirstPageField || ev.item == kLastPageField)) {
+            CTextedit* field = ev.item == kFirstPageField ? first : last;
+            const std::string& written = ev.item == kFirstPageField ? written_first : written_last;
+            const short checked = range_after_page_edit(all->get_group_value(), written, text_of(field));
+            if (checked != all->get_group_value()) all->set_group_value(checked);
+        }
+    }
     if (ok) {
         choice->printer = chosen_printer(d, 4, printers);
-        choice->range = all->get_group_value() == 2 ? 1 : 0;
+        choice->range = all->get_group_value() == kPageRange ? 1 : 0;
         // The range stays within the document's pages, in order.
         auto page = [&](CTextedit* t) { return std::max(min_page, std::min(max_page, t->get_integer())); };
         choice->first = page(first);

@@ -73,6 +73,11 @@ PrinterDialogs default_printer_dialogs();
 short run_page_setup_dialog(const std::vector<std::string>& printers, PageSetupChoice* choice);
 short run_print_dialog(const std::vector<std::string>& printers, short min_page, short max_page, PrintChoice* choice);
 
+// The page-range button checked in the print dialog (1 "Toutes", 2 "De la page") once a page
+// field of "De la page" shows `shown` where the dialog wrote `written`: pages typed there choose
+// that range, as a click on its button does; the dialog's own writing changes nothing.
+short range_after_page_edit(short checked, const std::string& written, const std::string& shown);
+
 // The whole size of the settings record held in the n bytes at `record` (its fixed part and
 // the further data it announces); 0 when they hold no such record, as with printer settings
 // written by another program.

@@ -125,6 +125,59 @@ TEST_F(PrinterDialogs, PrintDialogGivesThePrinterTheRangeAndTheCopies)
     EXPECT_EQ(run_print_dialog(printers, 1, 5, &choice), 0);
 }
 
+TEST(PrintRangeButton, PagesTypedChooseTheRange)
+{
+    const struct {
+        short checked;
+        const char *written, *shown;
+        short after;
+    } cases[] = {
+        {1, "1", "1", 1},  // the dialog's own writing: "Toutes" stays
+        {1, "1", "2", 2},  // a page typed: "De la page"
+        {1, "5", "", 2},  // a field emptied to be typed into
+        {2, "1", "3", 2},  // already the range
+        {2, "1", "1", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(range_after_page_edit(c.checked, c.written, c.shown), c.after) << c.written << " -> " << c.shown;
+}
+
+TEST_F(PrinterDialogs, PagesTypedIntoTheRangeFieldsPrintThosePages)
+{
+    // "Toutes" checked, the user types pages into the fields of "De la page" and confirms: the
+    // pages typed are the ones printed.
+    PrintChoice choice;
+    choice.printer = "PDF file";
+    choice.first = 1, choice.last = 5, choice.copies = 1;
+    const struct {
+        short field;
+        char typed;
+        short first, last;
+    } cases[] = {{8, '2', 2, 5}, {10, '3', 1, 3}};
+    for (const auto& c : cases) {
+        choice.range = 0, choice.first = 1, choice.last = 5;
+        click_dialog_item(c.field);
+        step([c] {
+            CDialog* d = open_dialog();
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->radio(6)->get_group_value(), 1) << "opens on Toutes";
+            d->te(c.field)->select_all();
+        });
+        key(c.typed);
+        step([c] { EXPECT_EQ(open_dialog()->radio(6)->get_group_value(), 2) << "field " << c.field; });
+        click_dialog_item(1);
+        ASSERT_EQ(run_print_dialog(printers, 1, 5, &choice), 1);
+        EXPECT_EQ(choice.range, 1) << "field " << c.field;
+        EXPECT_EQ(choice.first, c.first) << "field " << c.field;
+        EXPECT_EQ(choice.last, c.last) << "field " << c.field;
+    }
+    // Opened and confirmed untouched, "Toutes" prints every page.
+    choice.range = 0;
+    click_dialog_item(1);
+    ASSERT_EQ(run_print_dialog(printers, 1, 5, &choice), 1);
+    EXPECT_EQ(choice.range, 0);
+}
+
 TEST_F(PrinterDialogs, PrintDialogOpensOnTheCheckedRangeButton)
 {
     // The page fields serve "De la page" only: the dialog opens with the keyboard on the range
