@@ -519,29 +519,37 @@ short imprimer_partition_sur(CPrinter* printer)
     // The pages' systems are fitted in score order: each takes what is in force at its start from
     // the one before, rather than looking back to the score's start and checking to its end.
     const HeaderPass headers;
-    for (short p = first; p <= last; p++) {
-        if (application) {
-            char progress[160];
-            std::snprintf(progress, sizeof progress, "%s %hd (%hd --> %hd)", line.get(), p, first, last);
-            application->patience_string_1(progress);
-            application->do_patience((short)((int32_t)(p - first) * 100 / (last - first + 1)));
+    // The printer draws the range once a copy it makes itself (a PDF file holds each copy after
+    // the one before); a print server makes its copies from the one it is sent.
+    const short copies = printer->total_copies > 1 ? printer->total_copies : (short)1;
+    const int32_t range = last - first + 1;
+    bool drawing = true;
+    for (short copy = 0; copy < copies && drawing; copy++)
+        for (short p = first; p <= last; p++) {
+            if (application) {
+                char progress[160];
+                std::snprintf(progress, sizeof progress, "%s %hd (%hd --> %hd)", line.get(), p, first, last);
+                application->patience_string_1(progress);
+                application->do_patience((short)((copy * range + p - first) * 100 / (copies * range)));
+            }
+            drawing = printer->start_page() != 0;
+            if (!drawing) break;
+            cur_drawing_page = p;
+            const PageBottoms bottoms = bas_des_portees(doc->pag[p]);
+            const float fit = echelle_de_page(bottoms.staves, bottoms.drawn, sd.rmy - sd.me_i, sd.rmy);
+            dessiner_page_partition(p, printer, sx * fit, sy * fit, extent);
+            if (imprimer_cadre_decoupe) {
+                printer->set_brush(1);
+                printer->set_color(kPrintBlack);
+                printer->draw_dotted_rect((short)((sd.me_g - 140) * sx), (short)((sd.me_s - 54) * sy),
+                                          (short)((sd.rmx - sd.me_d + 140) * sx), (short)((sd.rmy - sd.me_i - 3) * sy),
+                                          (short)(12 * sx), 0);
+                printer->set_brush(0);
+            }
+            drawing = printer->stop_page() != 0;
+            if (!drawing) break;
+            printed++;
         }
-        if (!printer->start_page()) break;
-        cur_drawing_page = p;
-        const PageBottoms bottoms = bas_des_portees(doc->pag[p]);
-        const float fit = echelle_de_page(bottoms.staves, bottoms.drawn, sd.rmy - sd.me_i, sd.rmy);
-        dessiner_page_partition(p, printer, sx * fit, sy * fit, extent);
-        if (imprimer_cadre_decoupe) {
-            printer->set_brush(1);
-            printer->set_color(kPrintBlack);
-            printer->draw_dotted_rect((short)((sd.me_g - 140) * sx), (short)((sd.me_s - 54) * sy),
-                                      (short)((sd.rmx - sd.me_d + 140) * sx), (short)((sd.rmy - sd.me_i - 3) * sy),
-                                      (short)(12 * sx), 0);
-            printer->set_brush(0);
-        }
-        if (!printer->stop_page()) break;
-        printed++;
-    }
     doc->flag_maj |= 0x10;
     if (application) application->patience_string_1(texte(10).get());
     const bool written = printer->stop_document() != 0;

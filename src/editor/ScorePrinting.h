@@ -85,7 +85,7 @@ void remember_print_folder(const std::string& path);
 // there is no score view, the pages are not laid out, a dialog is cancelled or the first page
 // lies beyond the document. On "PDF file", unless the printer was given its output file, the
 // save dialog asks where to write it, starting in the folder of the last PDF written. A print
-// whose file or job fails is told in a box.
+// whose file or job fails is told in a box. A PDF file holds the pages once for each copy asked.
 void imprimer_partition();
-// The same on a given printer; returns the number of pages printed.
+// The same on a given printer; returns the number of pages printed, every copy drawn counted.
 short imprimer_partition_sur(CPrinter* printer);

@@ -145,6 +145,11 @@ short run_page_setup_dialog(const std::vector<std::string>& printers, PageSetupC
     return ok;
 }
 
+short copies_drawn(const std::string& printer, short copies)
+{
+    return printer == platform::kDefaultPrinter && copies > 1 ? copies : (short)1;
+}
+
 short range_after_page_edit(short checked, const std::string& written, const std::string& shown)
 {
     return shown == written ? checked : kPageRange;
@@ -363,11 +368,11 @@ short CPrinter::job_dialog()
         first_page = 1;
         last_page = 10000;
     }
-    total_copies = 1;
     PrinterSettings s = DevMode ? *DevMode : settings_for(choice.printer, 1);
     std::memset(s.device, 0, sizeof s.device);
     std::strncpy(s.device, choice.printer.c_str(), sizeof s.device - 1);
     s.copies = choice.copies > 0 ? choice.copies : 1;
+    total_copies = copies_drawn(choice.printer, s.copies);
     take_record(s);
     return 1;
 }

@@ -78,6 +78,11 @@ short run_print_dialog(const std::vector<std::string>& printers, short min_page,
 // that range, as a click on its button does; the dialog's own writing changes nothing.
 short range_after_page_edit(short checked, const std::string& written, const std::string& shown);
 
+// How many times the program draws the pages asked for on `printer` for `copies` copies: a PDF
+// file holds every copy, one after the other; a print server's printer makes its copies itself
+// from one.
+short copies_drawn(const std::string& printer, short copies);
+
 // The whole size of the settings record held in the n bytes at `record` (its fixed part and
 // the further data it announces); 0 when they hold no such record, as with printer settings
 // written by another program.
@@ -138,7 +143,7 @@ public:
     short size_devmode = 0;
     short first_page = 1, last_page = 1;
     short min_page = 1, max_page = 1;
-    short total_copies = 1;
+    short total_copies = 1;  // the copies the program draws itself (copies_drawn)
 
 private:
     void take_record(const PrinterSettings& fixed);  // replaces the record, keeping no extra data

@@ -307,6 +307,53 @@ TEST_F(ScorePrintingTest, PageRangesAreCutToTheDocument)
     }
 }
 
+TEST_F(ScorePrintingTest, APdfFileHoldsEveryCopyAskedForInTurn)
+{
+    // Page 1 alone holds the title, pages 2 and 3 the footer: the file's pages tell which page
+    // of the score each one is, copy after copy.
+    struct Case {
+        short range, first, last, copies;
+        const char* pages;  // the score's page printed on each page of the file, "T" or "S"
+    };
+    const Case cases[] = {
+        {0, 1, 3, 1, "TSS"},
+        {0, 1, 3, 2, "TSSTSS"},
+        {1, 1, 2, 3, "TSTSTS"},
+        {1, 3, 3, 2, "SS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pages) + ", " + std::to_string(c.copies) + " copies");
+        wanted.range = c.range;
+        wanted.first = c.first;
+        wanted.last = c.last;
+        wanted.copies = c.copies;
+        printer.last_output.clear();
+        const std::string expected = c.pages;
+        ASSERT_EQ(imprimer_partition_sur(&printer), (short)expected.size());
+        ASSERT_EQ(pages(), std::to_string(expected.size()));
+        std::string printed;
+        for (size_t page = 1; page <= expected.size(); page++) {
+            const std::string n = std::to_string(page);
+            const std::string text = run("pdftotext -f " + n + " -l " + n + " " + printer.last_output + " -");
+            const bool title = text.find("Trois pages") != std::string::npos;
+            const bool footer = text.find("Suite") != std::string::npos;
+            printed += title && !footer ? 'T' : footer && !title ? 'S' : '?';
+        }
+        EXPECT_EQ(printed, expected);
+    }
+}
+
+TEST(CopiesDrawn, APdfFileDrawsEveryCopyAndAPrintServerOne)
+{
+    const struct {
+        const char* printer;
+        short copies, drawn;
+    } cases[] = {
+        {"PDF file", 1, 1}, {"PDF file", 3, 3}, {"PDF file", 0, 1}, {"Bureau", 1, 1}, {"Bureau", 4, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(copies_drawn(c.printer, c.copies), c.drawn) << c.printer << " " << c.copies;
+}
+
 TEST_F(ScorePrintingTest, NothingIsPrintedWhenTheDialogIsCancelledAndAScoreWithoutPagesIsLaidOutFirst)
 {
     printer_dialogs.print = cancelled_dialog;
