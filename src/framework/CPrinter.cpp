@@ -516,8 +516,13 @@ short CPrinter::stop_document()
     last_error = job_->error();
     job_.reset();
     if (ok && !spool_file_.empty()) {
-        last_job = platform::cups_print_file(context_->printer, spool_file_, job_title_,
-                                             DevMode && DevMode->copies > 0 ? DevMode->copies : 1, &last_refusal);
+        // The server is told the paper chosen, so that the pages come on it rather than
+        // shrunk onto the printer's own.
+        const std::string media =
+            DevMode ? platform::cups_media_name(DevMode->paper_width, DevMode->paper_height) : std::string();
+        last_job =
+            platform::cups_print_file(context_->printer, spool_file_, job_title_,
+                                      DevMode && DevMode->copies > 0 ? DevMode->copies : 1, media, &last_refusal);
         ok = last_job > 0;
     }
     if (!spool_file_.empty()) unlink(spool_file_.c_str());

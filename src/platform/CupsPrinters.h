@@ -16,8 +16,15 @@ struct CupsPrinter {
 // The server's printers, in the server's order; empty when no server answers.
 std::vector<CupsPrinter> cups_printers();
 
-// Sends the PDF file at `path` to `printer` as a job named `title`, with `copies` copies. The job number, or 0 with `error` set when the server refuses it.
+// The print server's name of the paper of that size, given in tenths of a millimetre in portrait
+// (the width the shorter side): the standard sizes by their own names, any other as a size of
+// its own; "" for no size.
+std::string cups_media_name(int width_tenths, int height_tenths);
+
+// Sends the PDF file at `path` to `printer` as a job named `title`, with `copies` copies, on the
+// paper named `media` (cups_media_name; "" leaves the printer's own). The job number, or 0 with
+// `error` set when the server refuses it.
 int cups_print_file(const std::string& printer, const std::string& path, const std::string& title, int copies,
-                    std::string* error);
+                    const std::string& media, std::string* error);
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 // A print server of the test's own: cupsd with its configuration, spool and logs in a scratch
 // folder, listening on a free port of 127.0.0.1 only, without authentication, and one raw queue
-// whose device (a small backend of its own, "tofile:") writes each job into a file.
+// whose device (a small backend of its own, "tofile:") writes each job into a file, and the job's
+// options (as "name=value" words) into the file of that name ending in ".options".
 // CUPS_SERVER points the client library at it while it runs. `start` says why when cupsd
 // cannot run here.
 
@@ -44,8 +45,9 @@ public:
               "#!/bin/sh\n"
               "if [ $# -eq 0 ]; then echo 'direct tofile \"Unknown\" \"File\"'; exit 0; fi\n"
               "out=${DEVICE_URI#tofile:}\n"
+              "printf '%s\\n' \"$5\" > \"$out.options\"\n"
               "if [ -n \"$6\" ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi\n"
-              "chmod 644 \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+              "chmod 644 \"$out.part\" \"$out.options\" && mv \"$out.part\" \"$out\"\n");
         chmod((root_ + "/bin/backend/tofile").c_str(), 0755);
         // The jobs run as the server's user, who must be able to reach and write the output.
         chmod(root_.c_str(), 0755);

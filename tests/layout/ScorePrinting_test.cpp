@@ -17,6 +17,7 @@
 #include "layout/DrawingScore.h"
 #include "layout/DrawingTest.h"
 #include "layout/PrivateCups.h"
+#include "platform/CupsPrinters.h"
 #include "platform/PdfInfo.h"
 #include "platform/TempFolder.h"
 #include "support/WaitUntil.h"
@@ -110,5 +111,70 @@ TEST_F(ScorePrinting, TwoStaffScoreToPdfAndToAPrintServer)
         },
         std::chrono::milliseconds(100));
     EXPECT_EQ(info_field(arrived, "Pages"), "2") << arrived << cups.log();
+    cups.stop();
+}
+
+TEST(CupsMediaName, ThePapersOfferedByTheirNamesAndOthersByTheirSize)
+{
+    const struct {
+        int width, height;
+        const char* name;
+    } cases[] = {
+        {2100, 2970, "iso_a4_210x297mm"},
+        {2970, 4200, "iso_a3_297x420mm"},
+        {1480, 2100, "iso_a5_148x210mm"},
+        {2159, 2794, "na_letter_8.5x11in"},
+        {2159, 3556, "na_legal_8.5x14in"},
+        {2000, 2505, "custom_200x250.5mm_200x250.5mm"},
+        {0, 2970, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::cups_media_name(c.width, c.height), c.name) << c.width;
+}
+
+TEST_F(ScorePrinting, APrintServerIsToldThePaperChosen)
+{
+    // A score set up for A3 sent to a printer whose own paper is another comes on A3: the job
+    // names the paper, in portrait or landscape alike.
+    DrawingScore score(&panel);
+    TempFolder folder;
+    chmod(folder.path().c_str(), 0755);  // the server's jobs run as its own user
+    PrivateCups cups(folder.path() + "/cups");
+    const std::string output = folder.path() + "/cups/out/job.pdf";
+    std::string why;
+    if (!cups.start("Brindlecot_Paper", output, &why)) {
+        if (geteuid() == 0) FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    static PageSetupChoice chosen;
+    printer_dialogs.page_setup = [](const std::vector<std::string>&, PageSetupChoice* c) -> short {
+        c->paper_width = chosen.paper_width, c->paper_height = chosen.paper_height;
+        c->landscape = chosen.landscape;
+        return 1;
+    };
+    const struct {
+        short width, height, landscape;
+        const char* media;
+    } cases[] = {
+        {2970, 4200, 1, "media=iso_a3_297x420mm"},
+        {2159, 2794, 0, "media=na_letter_8.5x11in"},
+        {1480, 2100, 0, "media=iso_a5_148x210mm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.media);
+        std::remove(output.c_str());
+        chosen.paper_width = c.width, chosen.paper_height = c.height, chosen.landscape = c.landscape;
+        CPrinter printer;
+        ASSERT_EQ(printer.setup_printer(1), 1);
+        ASSERT_EQ(printer.printer_name(), "Brindlecot_Paper");
+        ASSERT_EQ(print_score(printer, score), 1) << cups.log();
+        // The job reaches the queue's file, with its options beside it, in the server's own time.
+        ASSERT_TRUE(wait_until([&] { return std::ifstream(output).good(); }, std::chrono::milliseconds(100)))
+            << cups.log();
+        std::ifstream in(output + ".options");
+        std::string options((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (char& ch : options)
+            if (ch == '\n') ch = ' ';
+        EXPECT_NE((" " + options + " ").find(std::string(" ") + c.media + " "), std::string::npos) << options;
+    }
     cups.stop();
 }
