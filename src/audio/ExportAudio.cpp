@@ -6,6 +6,7 @@
 #include "audio/SynthLoopback.h"
 #include "app/FloatingPanels.h"
 #include "app/ViewBrindlecot.h"
+#include "chords/CComposer.h"
 #include "editor/View.h"
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
@@ -307,6 +308,13 @@ void stop_play()
         mpr->stop_playing();
 }
 
+// The composition assistant's style preview stops before the take: the file holds the score
+// alone, as its MIDI export does, and not a loop of the style that the take would record over it.
+void stop_style_preview()
+{
+    if (composer) composer->preview().stop_variations();
+}
+
 // The ending of the file an export writes beside the one it is to replace.
 constexpr char kPartEnding[] = ".part";
 
@@ -425,6 +433,7 @@ void ExportRun::start_export()
     }
     for (short id : {kPlay, kCancel, kExport, kRatePopup, kChannelsPopup, kBitsPopup})
         if (CPanel* item = dial->find_child_all(id)) item->disable();
+    stop_style_preview();
     loopback = dynamic_cast<SynthLoopbackInput*>(man->input_device());
     if (loopback) {
         // The file starts with the play: the recording that fed the meters at the wall clock's

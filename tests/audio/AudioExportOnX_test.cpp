@@ -928,6 +928,76 @@ TEST_F(AudioExportOnX, TwoExportsOfOneScoreInOneRunAreTheSameSampleForSample)
     EXPECT_EQ(differing, 0u) << "the second export against the first: first at " << first / kSampleRate << " s";
 }
 
+// The notes begun among `messages`, counted by channel and key.
+std::map<std::pair<int, int>, int> notes_by_key(const std::vector<LoggedMessage>& messages)
+{
+    std::map<std::pair<int, int>, int> notes;
+    for (const LoggedMessage& m : messages)
+        if ((m.status & 0xF0) == 0x90 && m.d2 > 0) notes[{m.status & 0x0F, m.d1}]++;
+    return notes;
+}
+
+// The composition assistant's style preview, left playing over the score, stays out of the
+// file: an export with a variation previewed in a loop plays the notes of the export of the score
+// alone made before the assistant was opened, each key of each channel as often (the variation
+// may bring its own tempo, which the score then plays at).
+TEST_F(AudioExportOnX, TheAssistantsStylePreviewStaysOutOfTheFile)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string log = folder + "/midi.log";
+    const pid_t pid = start_logged_program(log);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(open_library_score()) << "\"Au clair de la lune\" opens";
+
+    // The assistant's grid panel lies 4 pixels right of and 28 below its client origin; the
+    // style panel's cells, 106 pixels wide, start 186 pixels below that: cell 1 is the style's
+    // first variation after "Rien".
+    const auto preview_a_variation = [&] {
+        key("c", true);  // "Aide à la composition libre..."
+        int dialog_x = -1, dialog_y = -1;
+        ASSERT_TRUE(assistant_origin(&dialog_x, &dialog_y)) << "the assistant opens over the score";
+        const size_t before_preview = log_lines(log);
+        click(server.display(), top_window(), dialog_x + 4 + 106 + 40, dialog_y + 28 + 186 + 7);
+        EXPECT_TRUE(wait_for([&] { return notes_begun(log, before_preview) >= 12; })) << "the variation plays";
+    };
+    const struct Export {
+        const char* name;
+        bool with_preview;
+    } exports[] = {{"lunealone", false}, {"lunepreview", true}};
+    std::vector<std::map<std::pair<int, int>, int>> played;
+    for (const Export& e : exports) {
+        if (e.with_preview) preview_a_variation();
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(export_item_lit()) << e.name;
+        EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << e.name << ": the file dialog opens";
+        type_name(e.name);
+        EXPECT_TRUE(export_dialog_opens()) << e.name << ": the export dialog opens";
+        const size_t exporting = log_lines(log);
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);  // "Exporter"
+        const std::string wav = exported_wav(e.name);
+        ASSERT_FALSE(wav.empty()) << e.name << ": the export ends by itself";
+        std::vector<LoggedMessage> messages = logged_messages(log, exporting);
+        messages.resize(std::min(messages.size(), log_lines(log) - exporting));
+        played.push_back(notes_by_key(messages));
+        // The dialog closes by itself once the file is written (over the assistant, whose labels
+        // lie where its Arrêter was, the next step does not need it gone).
+        if (!e.with_preview) {
+            ASSERT_TRUE(wait_for([&] { return !export_dialog_shown(take_screenshot(server.display(), kNoPicture)); }))
+                << e.name << ": the dialog closes";
+        }
+    }
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+
+    ASSERT_GT(played[0].size(), 10u) << "the tune and its accompaniment";
+    for (const auto& [at, count] : played[0])
+        EXPECT_EQ(played[1][at], count) << "channel " << at.first << ", key " << at.second;
+    for (const auto& [at, count] : played[1])
+        EXPECT_TRUE(played[0].count(at)) << "channel " << at.first << ", key " << at.second << ", " << count
+                                         << " notes the score does not play";
+}
+
 // The file a program started now may write at most, and the colour of the "!" of a message box
 // that only tells.
 constexpr rlim_t kProgramFileLimit = 1 << 20;
