@@ -937,6 +937,10 @@ std::map<std::pair<int, int>, int> notes_by_key(const std::vector<LoggedMessage>
     return notes;
 }
 
+// Notes the style preview may play between the log's count and the program taking the press
+// that starts the export, on a loaded machine.
+constexpr int kPreviewNotesBeforeThePress = 16;
+
 // The composition assistant's style preview, left playing over the score, stays out of the
 // file: an export with a variation previewed in a loop plays the notes of the export of the score
 // alone made before the assistant was opened, each key of each channel as often (the variation
@@ -990,12 +994,18 @@ TEST_F(AudioExportOnX, TheAssistantsStylePreviewStaysOutOfTheFile)
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
 
+    // The log is counted from just before the press on "Exporter": the few notes the preview
+    // plays until the program takes the press are counted with the export, while a preview
+    // sounding through the take adds a note every beat or so for the whole piece.
     ASSERT_GT(played[0].size(), 10u) << "the tune and its accompaniment";
+    int beyond_the_score = 0;
     for (const auto& [at, count] : played[0])
-        EXPECT_EQ(played[1][at], count) << "channel " << at.first << ", key " << at.second;
-    for (const auto& [at, count] : played[1])
-        EXPECT_TRUE(played[0].count(at)) << "channel " << at.first << ", key " << at.second << ", " << count
-                                         << " notes the score does not play";
+        EXPECT_GE(played[1][at], count) << "channel " << at.first << ", key " << at.second;
+    for (const auto& [at, count] : played[1]) {
+        const auto score = played[0].find(at);
+        beyond_the_score += count - (score == played[0].end() ? 0 : std::min(count, score->second));
+    }
+    EXPECT_LE(beyond_the_score, kPreviewNotesBeforeThePress) << "notes the score does not play";
 }
 
 // The file a program started now may write at most, and the colour of the "!" of a message box
