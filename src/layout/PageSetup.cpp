@@ -305,6 +305,21 @@ PageFrame cadre_de_page(const Sub_document& s, short reduction)
     return f;
 }
 
+PageFrame hauteur_de_page(const Sub_document& s, short reduction)
+{
+    PageFrame f;
+    f.left = (short)(mm_en_unites(s.mme_s, reduction) + mm_en_unites(s.mmi_s, reduction));
+    f.right =
+        (short)(mm_en_unites(s.mmy, reduction) - mm_en_unites(s.mme_i, reduction) - mm_en_unites(s.mmi_i, reduction));
+    return f;
+}
+
+short sur_le_papier(short x, short w, PageFrame room)
+{
+    if (x + w > room.right) x = (short)(room.right - w);
+    return x < room.left ? room.left : x;
+}
+
 short suivre_cadre(short x, short w, PageFrame was, PageFrame now)
 {
     if (was.left == now.left && was.right == now.right) return x;
@@ -321,6 +336,7 @@ short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUse
     const short old_reduction = in_range(sd.reduction);
     // The page's frame before, in the units of the reduction the blocks are about to take.
     const PageFrame was = cadre_de_page(sd, in_range(edited.reduction));
+    const PageFrame was_high = hauteur_de_page(sd, in_range(edited.reduction));
 
     sd.mme_g = edited.mme_g;
     sd.mme_d = edited.mme_d;
@@ -379,9 +395,19 @@ short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUse
             t->font.set_size(rescaled(t->font.get_size(), old_reduction, r));
             t->ajuster_cadre_texte();
         }
-    const PageFrame now = cadre_de_page(sd, r);
+    const PageFrame now = cadre_de_page(sd, r), now_high = hauteur_de_page(sd, r);
+    const bool reshaped = was.left != now.left || was.right != now.right || was_high.left != now_high.left ||
+        was_high.right != now_high.right;
+    // The printable part of the new paper, inside its outer margins.
+    const PageFrame across{sd.me_g, (short)(sd.mx - sd.me_d)}, down{sd.me_s, (short)(sd.my - sd.me_i)};
     for (short i = 1; doc->ptx && i <= doc->max_ptx; i++)
-        if (CTextBloc* t = doc->ptx[i]) t->x = suivre_cadre(t->x, t->w, was, now);
+        if (CTextBloc* t = doc->ptx[i]) {
+            t->x = suivre_cadre(t->x, t->w, was, now);
+            t->y = suivre_cadre(t->y, t->h, was_high, now_high);
+            if (!reshaped) continue;
+            t->x = sur_le_papier(t->x, t->w, across);
+            t->y = sur_le_papier(t->y, t->h, down);
+        }
     return doc->mise_en_page_ok;
 }
 

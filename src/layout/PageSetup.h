@@ -21,8 +21,11 @@ short mm_en_unites(short mm, short reduction);
 // printer settings; converts them to score units and marks the document modified. With
 // `relayout` and a panel the pages are laid out again. The views of the document redraw both
 // their layouts. When the reduction changed every text block's place and font size become
-// x * old / new; when the page's frame changed (`cadre_de_page`) every page block follows it
-// (`suivre_cadre`). Returns the document's `mise_en_page_ok`.
+// x * old / new; when the page's frame changed (`cadre_de_page` across, `hauteur_de_page` down)
+// every page block follows it on both axes (`suivre_cadre`): a footer on the bottom margin of
+// portrait paper stands on the bottom margin of landscape paper; then a block that the new
+// paper's printable part (inside its outer margins) does not hold whole comes onto it
+// (`sur_le_papier`). Returns the document's `mise_en_page_ok`.
 short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUserPanel* panel, short relayout);
 
 // The frame of a page between its margins, in score units.
@@ -32,11 +35,18 @@ struct PageFrame {
 // The frame of the extract's page at `reduction`, from its paper and margins in mm: its outer
 // and inner left margins to its width less its right ones.
 PageFrame cadre_de_page(const Sub_document& s, short reduction);
+// The same frame down the page, `left` its top and `right` its bottom: the outer and inner top
+// margins to the paper's height less its bottom ones.
+PageFrame hauteur_de_page(const Sub_document& s, short reduction);
 // Where a page block of width `w` standing at `x` goes when the page's frame changes from `was`
 // to `now` (another paper, orientation or margins): a block centred in the old frame (to within
 // a few units) is centred in the new one; any other keeps its distance to the side it is
 // nearer: the right one when its middle is right of the frame's middle, else the left one.
 short suivre_cadre(short x, short w, PageFrame was, PageFrame now);
+// Where a stretch of `w` units starting at `x` goes to lie whole between `room.left` and
+// `room.right`, moved as little as it takes: back from the right end, then on to the left one
+// (a stretch longer than the room starts at its left end). Inside, it stays.
+short sur_le_papier(short x, short w, PageFrame room);
 
 // The page-setup dialog on the current extract; returns the document's `mise_en_page_ok`
 // afterwards. With `show` the dialog is shown and worked until OK or Annuler (an extract

@@ -145,6 +145,68 @@ TEST(PageSetup, TheTitleBlocksFollowThePaperTurned)
     EXPECT_EQ(composer->x + composer->w, sd.mx - sd.me_d) << "at the right margin";
 }
 
+// A stretch of a page block comes whole between the margins, moved as little as it takes.
+TEST(PageSetup, PageBlocksComeOntoThePaper)
+{
+    const PageFrame room{42, 553};
+    struct Case {
+        const char* what;
+        short x, w, moved;
+    } cases[] = {
+        {"inside", 100, 50, 100},
+        {"past the right end", 520, 50, 503},
+        {"before the left end", 10, 50, 42},
+        {"longer than the room", 500, 600, 42},
+        {"far past the right end", 1033, 12, 541},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sur_le_papier(c.x, c.w, room), c.moved) << c.what;
+}
+
+// Turned to landscape and back, a page block keeps its distance to the margin it is nearer down
+// the page too: a footer on the bottom margin stays on the paper, where it stood under the
+// landscape page's foot and printed nowhere.
+TEST(PageSetup, PageBlocksFollowThePaperDown)
+{
+    struct Case {
+        const char* what;
+        short y, h;
+        bool to_landscape;
+        short moved;
+    } cases[] = {
+        {"a footer on the bottom margin", 787, 12, true, 541},
+        {"a block in the lower half", 600, 20, true, 354},
+        {"a title on the top margin", 42, 18, true, 42},
+        {"a block in the upper half", 200, 20, true, 200},
+        {"back to portrait, the footer", 541, 12, false, 787},
+        {"back to portrait, a footer left under the landscape page's foot", 787, 12, false, 787},
+    };
+    for (const Case& c : cases) {
+        Paper paper(1, 2);
+        Document* d = paper.score.d;
+        Sub_document& sd = paper.sd();
+        sd.reduction = 100;
+        sd.mmx = c.to_landscape ? 210 : 297;
+        sd.mmy = c.to_landscape ? 297 : 210;
+        sd.mme_g = sd.mme_d = sd.mme_s = sd.mme_i = 15;
+        sd.mmi_g = sd.mmi_d = sd.mmi_s = sd.mmi_i = 0;
+        Sub_document settled = sd;
+        accepter_mise_en_page(settled, 1.0f, 1.0f, nullptr, 0);
+        CTextBloc* t = new CTextBloc;
+        t->type = 3;
+        t->align = 4;  // the frame keeps its size
+        t->x = 100;
+        t->w = 150;
+        t->y = c.y;
+        t->h = c.h;
+        d->ptx[++d->tot_ptx] = t;
+        Sub_document turned = sd;
+        std::swap(turned.mmx, turned.mmy);
+        accepter_mise_en_page(turned, 1.0f, 1.0f, nullptr, 0);
+        EXPECT_EQ(t->y, c.moved) << c.what;
+        EXPECT_LE(t->y + t->h, sd.my - sd.me_i) << c.what << ": on the paper";
+    }
+}
+
 // A score without pages is laid out when a panel is given, never without one.
 TEST(PageSetup, AScoreWithoutPagesIsLaidOut)
 {
