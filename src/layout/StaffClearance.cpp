@@ -513,6 +513,31 @@ void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
     }
 }
 
+int32_t shift_within(int32_t left, int32_t w, int32_t low, int32_t high)
+{
+    int32_t moved = left;
+    if (moved + w > high) moved = high - w;
+    if (moved < low) moved = low;
+    return moved - left;
+}
+
+void keep_texts_across_the_page(const std::vector<CMeasure*>& staff)
+{
+    // The colours of the composition's chord and style labels, which it places itself.
+    constexpr int32_t kChordLabel = 0x0000FF, kStyleLabel = 0xFF0000;
+    if (!doc || !doc->sub_doc) return;
+    const Sub_document& s = doc->sub_doc[doc->cur_sub_doc];
+    const int32_t low = s.me_g, high = s.mx - s.me_d;
+    if (high <= low) return;
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++) {
+            CTextBloc* b = m->get_textbloc_item(i);
+            if (!b || off_the_page(b) || b->color == kChordLabel || b->color == kStyleLabel) continue;
+            const int32_t dx = shift_within(m->x + b->x, b->w, low, high);
+            if (dx) b->x = (short)(b->x + dx);
+        }
+}
+
 void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short first_column)
 {
     bool any = false;
@@ -913,6 +938,7 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
         }
         level_verse_lines_of_moved_measures(staff);
         lower_syllables_under_music(staff, panel);
+        keep_texts_across_the_page(staff);
         lift_texts_over_chord_symbols(staff);
     }
     // Each staff's boxes stand from its top: lowering a staff leaves them as they are. A bare

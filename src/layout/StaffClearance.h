@@ -35,6 +35,17 @@ short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMea
 // meet nothing keep their place.
 void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff);
 
+// How far (right positive) a stretch `w` long that starts at `left` moves to lie whole between
+// `low` and `high`: back from `high`, then on to `low` (a stretch longer than the room starts
+// at `low`); 0 when it lies there already.
+int32_t shift_within(int32_t left, int32_t w, int32_t low, int32_t high);
+// Brings each text block of a staff's measures (its measures in a system being laid out) whole
+// across the printable width of the current extract's paper (inside its outer margins), moved as
+// little as it takes: a text that its measure, gone to the end of a system, carried past the
+// paper's edge, where the print cut it. Blocks kept off the page and the composition's chord
+// and style labels keep their place; without paper nothing moves.
+void keep_texts_across_the_page(const std::vector<CMeasure*>& staff);
+
 // Raises each chord symbol above a staff (the staff's measures from column first_column on)
 // that would stand on one of the staff's own note heads, stems, beams or flags until it clears
 // them, a small gap between; a symbol that meets nothing keeps its place. The symbol is measured

@@ -12,6 +12,7 @@
 #include "layout/PageBreaking.h"
 #include "layout/PaperFixture.h"
 #include "layout/UndoGeneral.h"
+#include "score/CTextBloc.h"
 
 namespace {
 
@@ -255,5 +256,35 @@ TEST(MiseEnPage, MeasuresOfOneLineWithTheSameMusicGetTheSameRoom)
                     EXPECT_NEAR(x, x_again, 1) << "column " << col << ", staff " << p << ", item " << i;
                 }
             }
+    }
+}
+
+// A text over the last measure of a line, wider than what is left of the paper after it, comes
+// back whole within the paper's margins as the pages are laid out, where the print cut it at
+// the edge; a text over the first measure stands within them too.
+TEST(MiseEnPage, ATextAtTheEndOfALineStaysOnThePaper)
+{
+    struct Case {
+        const char* what;
+        short column;
+    } cases[] = {
+        {"over the last measure of the first line", 4},
+        {"over the first measure", 1},
+    };
+    for (const Case& c : cases) {
+        Layout l;
+        l.sd().mes_par_por = 4;
+        l.sd().me_g = l.sd().me_d = 10;
+        CMeasure* m = l.score.measure(c.column, 1);
+        CTextBloc* b = new CTextBloc;
+        b->type = 2;
+        b->x = 10;
+        b->y = -27;
+        b->w = 159;
+        b->h = 12;
+        m->add(b);
+        mise_en_page(1.0f, 1.0f, nullptr);
+        EXPECT_LE(m->x + b->x + b->w, l.sd().mx - l.sd().me_d) << c.what;
+        EXPECT_GE(m->x + b->x, l.sd().me_g) << c.what;
     }
 }

@@ -456,3 +456,58 @@ TEST(StaffClearance, TextsAtThePageHeadClearTheLinesOfAStaffOfRests)
         EXPECT_EQ(room_under_page_texts(1, c.shift, {c.text}, &panel), c.room) << c.what;
     }
 }
+
+// A stretch comes whole between two ends, moved as little as it takes.
+TEST(StaffClearance, AStretchComesWholeBetweenTwoEnds)
+{
+    struct Case {
+        const char* what;
+        int32_t left, w, shift;
+    } cases[] = {
+        {"inside", 100, 50, 0},
+        {"past the right end", 520, 50, 553 - 570},
+        {"before the left end", 10, 50, 32},
+        {"longer than the room", 500, 600, 42 - 500},
+        {"touching the right end", 503, 50, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shift_within(c.left, c.w, 42, 553), c.shift) << c.what;
+}
+
+// A text over a measure that went to the end of a system, its frame past the paper's right
+// margin, comes back within the margins as the system is laid out; one within them, one kept
+// off the page and a label of the composition stay. A4 portrait at 100 %: margins at 42 and 553.
+TEST(StaffClearance, TextsOfAMeasureStayAcrossThePaper)
+{
+    struct Case {
+        const char* what;
+        short measure_x, x, w, y;
+        int32_t colour;
+        short kept_x;
+    } cases[] = {
+        {"a text carried past the right margin", 480, 10, 159, -27, 0, 553 - 159 - 480},
+        {"a text within the margins", 100, 10, 159, -27, 0, 10},
+        {"a text before the left margin", 50, -30, 60, -27, 0, -8},
+        {"the style data kept off the page", 480, 10, 159, -10000, 0xFFFFFF, 10},
+        {"a style label of the composition", 480, 10, 159, -56, 0xFF0000, 10},
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder score(1, 1);
+        Sub_document& sd = score.d->sub_doc[score.d->cur_sub_doc];
+        sd.mx = 595;
+        sd.my = 841;
+        sd.me_g = sd.me_d = sd.me_s = sd.me_i = 42;
+        CMeasure* m = score.measure(1, 1);
+        m->x = c.measure_x;
+        m->width = 100;
+        CTextBloc* b = new CTextBloc;
+        b->type = 2;
+        b->x = c.x;
+        b->y = c.y;
+        b->w = c.w;
+        b->h = 12;
+        b->color = c.colour;
+        m->add(b);
+        keep_texts_across_the_page({m});
+        EXPECT_EQ(b->x, c.kept_x) << c.what;
+    }
+}
