@@ -437,6 +437,13 @@ void Importer::tempo_change(short s, int32_t time, int32_t us)
         if (room(k) && put(k, time, e, 4)) return;
 }
 
+// A karaoke file's words, in its lyric events as in its text events, start a new line with "/"
+// and a new paragraph with a backslash before the syllable: the mark is not sung.
+void skip_line_mark(SmfBytes* text)
+{
+    if (text->left() > 0 && (*text->p == '/' || *text->p == '\\')) text->p++;
+}
+
 void Importer::lyric(short s, int32_t time, const SmfBytes& text)
 {
     if (d->tot_lyric >= LYRIC_MAX) return;
@@ -549,12 +556,12 @@ void Importer::read_track(short t, SmfBytes b)
                 else
                     own_name = name;
             } else if (type == 0x05) {
+                if (karaoke) skip_line_mark(&meta);
                 lyric(s, time, meta);
             } else if (type == 0x01 && karaoke) {
-                // Karaoke text: "@" starts a header line (title, version...); "/" and "\"
-                // start a new line or paragraph of the sung text.
+                // Karaoke text: "@" starts a header line (title, version...).
                 if (meta.left() > 0 && *meta.p == '@') continue;
-                if (meta.left() > 0 && (*meta.p == '/' || *meta.p == '\\')) meta.p++;
+                skip_line_mark(&meta);
                 lyric(s, time, meta);
             }
         } else if (status == 0xF0 || status == 0xF7) {

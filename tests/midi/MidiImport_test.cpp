@@ -366,6 +366,34 @@ TEST_F(MidiImport, NamesAndLyricsInUtf8OrLatin1ReadAsWritten)
     }
 }
 
+// A karaoke file marks the start of a line of its words with "/" and of a paragraph with a
+// backslash before a syllable, in its lyric events as in its text events: the syllable is sung without the
+// mark, where the score showed and printed "/Il" under the note.
+TEST_F(MidiImport, KaraokeLineMarksAreNotSung)
+{
+    const struct {
+        const char* what;
+        int type;
+        const char* written;
+    } cases[] = {
+        {"a lyric event starting a line", 0x05, "/Il "},
+        {"a lyric event starting a paragraph", 0x05, "\\Il "},
+        {"a text event starting a line", 0x01, "/Il "},
+        {"a lyric event without a mark", 0x05, "Il "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder fresh(1, 1);
+        fresh.clef(1, 1, 1);
+        SmfTrack t;
+        t.text(0, c.type, c.written).note(0, 0, 60, 480).end();
+        write_bytes(folder / "song.kar", smf(0, 480, {t}));
+        ASSERT_EQ(importer_midi(fresh.d, (folder / "song.kar").c_str()), 1) << midi_import_error();
+        ASSERT_GE(fresh.d->tot_lyric, 1);
+        EXPECT_STREQ(fresh.d->tab_lyric + 12, "Il ");
+    }
+}
+
 // Format 1: each channel a track plays on keeps a staff (and so an instrument) of its own;
 // lyrics go to the staff their own track played on.
 TEST_F(MidiImport, EveryChannelOfATrackKeepsItsInstrument)
