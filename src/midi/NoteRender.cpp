@@ -24,6 +24,11 @@ char clamp7(int32_t v)
 
 }  // namespace
 
+int32_t played_length(int32_t written, short percent)
+{
+    return written * std::max<int32_t>(percent, kShortestPlayedPercent) / 100;
+}
+
 void CScoreRender::send_note(Ins* ins, int32_t on, int32_t off, short pitch, short velocity, bool with_on,
                              bool with_off)
 {
@@ -111,7 +116,7 @@ void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, i
         }
         int32_t start = n->rec_start != 32000 ? n->rec_start : n->start;
         int32_t length = n->rec_length != 32000 ? n->rec_length : n->length;
-        length = length * duration.at(t + start) / 100;
+        length = played_length(length, duration.at(t + start));
         start += shift.at(t + start);
         if (with_markers) send_markers(ins, m, p, i, t + start, t + start + length);
         if (n->pitch == 0) continue;

@@ -80,6 +80,14 @@ inline short velocite_par_mode(short mode, short velocity, short dynamic, short 
     return (short)(v < 0 ? 0 : v > 127 ? 127 : v);
 }
 
+// The shortest share of its written length, in percent, that a note plays: the least the length
+// dialog offers. A length rule that leaves less (0 or less typed among all its parameters, or a
+// relative shortening past the length in force) plays this, where the note ended before it
+// began and went on sounding.
+constexpr int32_t kShortestPlayedPercent = 5;
+// The ticks a note written `written` ticks long plays under a length rule of `percent`.
+int32_t played_length(int32_t written, short percent);
+
 // The tick, from the start of column m, of position x of staff `staff`: walking on through the
 // following measures while x lies beyond them, then the start of the note or rest nearest to x,
 // else a share of the measure's length.

@@ -175,6 +175,40 @@ TEST(RenderRules, ACrescendoSymbolRaisesTheVelocities)
     EXPECT_EQ(only(export_staff(1), "9"), (Lines{"0: 90 47 28", "480: 90 47 37", "960: 90 47 46", "1440: 90 47 55"}));
 }
 
+// A length rule that leaves a note no length (0 or less typed among all its parameters, or a
+// relative shortening past the length in force) plays the note for the shortest share its dialog
+// offers, 5 %: its end came before its start, and the note, let go before it was struck, went on
+// sounding. A length the dialog offers plays as written.
+TEST(RenderRules, ANoteLeftNoLengthStillEndsAfterItBegins)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<std::pair<short, short>> params;
+        Lines notes;
+    } cases[] = {
+        {"a length of -50 %", {{21, -50}}, {"0: 90 47 40", "24: 80 47 00"}},
+        {"a length of 0 %", {{21, 0}}, {"0: 90 47 40", "24: 80 47 00"}},
+        {"a length of -32768 %", {{21, -32768}}, {"0: 90 47 40", "24: 80 47 00"}},
+        {"a relative shortening of 150 %", {{17, 1}, {21, -150}, {23, 1}, {24, 1}}, {"0: 90 47 40", "24: 80 47 00"}},
+        {"a length of 5 %", {{21, 5}}, {"0: 90 47 40", "24: 80 47 00"}},
+        {"a length of 50 %", {{21, 50}}, {"0: 90 47 40", "240: 80 47 00"}},
+        {"a relative shortening of 50 %", {{17, 1}, {21, -50}, {23, 1}, {24, 1}}, {"0: 90 47 40", "240: 80 47 00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Score s(1);
+        s.d->ins[1].duree = 100;
+        s.note(1, 1, 14);
+        Rule length(3007, {{14, 9}, {15, 3}, {20, 1}});
+        for (auto [n, v] : c.params) length.set(n, v);
+        s.symbol(1, 3007);
+        Lines got = export_staff(1);
+        Lines notes = only(got, "9");
+        for (const std::string& off : only(got, "8")) notes.push_back(off);
+        EXPECT_EQ(notes, c.notes);
+    }
+}
+
 // The velocity modes with a dynamic of 60 in force and a note of velocity 100.
 TEST(RenderRules, VelocityModes)
 {
