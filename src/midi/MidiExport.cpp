@@ -23,6 +23,7 @@
 #include "midi/MidiImport.h"
 #include "midi/Progression.h"
 #include "midi/QuietColumns.h"
+#include "midi/RepeatPasses.h"
 #include "midi/ScoreRender.h"
 #include "midi/SymbolRules.h"
 #include "midi/TrackWriter.h"
@@ -678,9 +679,10 @@ struct Exporter {
             }
             T += column_length(m);
             short next = (short)(m + 1);
-            if (CRepeat* r = repeats()[(size_t)m]; r && r->cur < 10) {
-                r->cur++;
-                if (r->next[r->cur] > 0) next = r->next[r->cur];
+            if (CRepeat* r = repeats()[(size_t)m]) {
+                const RepeatPass pass = pass_through_repeat(r->cur, r->next);
+                r->cur = pass.passes;
+                if (pass.column > 0) next = pass.column;
             }
             jumped = next != m + 1;
             m = next;

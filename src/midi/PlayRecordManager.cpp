@@ -25,6 +25,7 @@
 #include "midi/BlockCommands.h"
 #include "midi/CMidi.h"
 #include "midi/ClickPlayback.h"
+#include "midi/RepeatPasses.h"
 #include "midi/Transcription.h"
 #include "platform/FileSystem.h"
 #include "platform/MidiClock.h"
@@ -697,8 +698,9 @@ void CPlayRecordManager::render_next_normal()
         if (!repeat || rec_but) {
             mes_jeu++;
         } else {
-            if (repeat->cur < 10) repeat->cur++;
-            const short target = repeat->next[repeat->cur];
+            const RepeatPass pass = pass_through_repeat(repeat->cur, repeat->next);
+            repeat->cur = pass.passes;
+            const short target = pass.column;
             if (target < 1 || target > sto) {
                 mes_jeu++;
             } else {

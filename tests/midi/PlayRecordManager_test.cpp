@@ -135,6 +135,33 @@ TEST_F(Play, RepeatsLoopsAndRepeatedMeasures)
     }
 }
 
+// A repeat whose ten passes all send the play back to the first column plays the passage eleven
+// times, as the MIDI export writes it, and then goes on to the end: the tenth entry was taken
+// again at every later pass, and the play went round until it was stopped.
+TEST_F(Play, ARepeatSendsThePlayBackOnItsFirstTenPassesAlone)
+{
+    constexpr short kColumns = 3;
+    Document* d = score_of(kColumns);
+    whole_notes(*score, kColumns);
+    CRepeat* r = new CRepeat;
+    for (short pass = 1; pass <= 10; pass++) r->next[pass] = 1;
+    score->measure(2, 1)->add(r);
+    mpr->compter = 0;
+    mpr->boucler = 0;
+    mpr->mes_jeu = 0;
+    d->cur_mes = 1;
+    out->clear();
+    ASSERT_EQ(type_key(0x20), 1);
+    // Eleven times the first two columns, then the third: 23 whole notes.
+    run_to(clock.now_ms() + 23 * 1920 + 100);
+    std::vector<int> expected;
+    for (int k = 0; k < 11; k++) expected.insert(expected.end(), {64, 65});
+    expected.push_back(67);
+    EXPECT_EQ(pitches(), expected);
+    EXPECT_EQ(mpr->get_play_but(), 0) << "the play ends after the last column";
+    if (mpr->get_play_but()) type_key(0x20);
+}
+
 // A tempo change in the staff's own track at the start of column 5 (125 to 250: from there a
 // whole note lasts 960 ms instead of 1920). Wherever the play starts or jumps back to, its
 // columns go at the tempo that playing through the columns before them would give: from
