@@ -15,6 +15,7 @@
 // staff's own track events, the symbol and ornament play rules: NoteRender.cpp,
 // SymbolRules.cpp and OrnamentRules.cpp.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -66,10 +67,19 @@ void wait_for_set_up(int32_t ms);
 // from the sixth on.
 short developper_message(const Message& msg, const Msg_use& use, short canal, char* out);
 
+// The softest and the loudest level a dynamic plays, the least and the most its dialog offers: a
+// dynamic of 0 or less (typed among all its parameters, or a relative softening past the dynamic
+// in force) plays the softest, where its notes went out at velocity 0, which a synthesizer and a
+// MIDI file take for notes let go.
+constexpr int32_t kSoftestDynamic = 1;
+constexpr int32_t kLoudestDynamic = 127;
+
 // Applies an instrument's velocity mode to a note's velocity: 2 the dynamic in force, 4 the mean
-// of both, 3 the dynamic unless the note was recorded with its own velocity; held to 0..127.
-inline short velocite_par_mode(short mode, short velocity, short dynamic, short rec_vel)
+// of both, 3 the dynamic unless the note was recorded with its own velocity; held to 0..127, the
+// dynamic to the levels it plays.
+inline short velocite_par_mode(short mode, short velocity, short played_dynamic, short rec_vel)
 {
+    const int32_t dynamic = std::clamp<int32_t>(played_dynamic, kSoftestDynamic, kLoudestDynamic);
     int32_t v = velocity;
     if (mode == 2)
         v = dynamic;

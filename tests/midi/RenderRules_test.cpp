@@ -175,6 +175,33 @@ TEST(RenderRules, ACrescendoSymbolRaisesTheVelocities)
     EXPECT_EQ(only(export_staff(1), "9"), (Lines{"0: 90 47 28", "480: 90 47 37", "960: 90 47 46", "1440: 90 47 55"}));
 }
 
+// A dynamic of no level (0 or less typed among all its parameters, or a relative softening past
+// the dynamic in force) plays its notes at velocity 1, the softest its dialog offers: they went
+// out at velocity 0, which the synthesizer and every reader of the MIDI file take for notes let
+// go, and the melody was lost. A dynamic past the loudest plays the loudest; a note's own
+// velocity (mode 1, or a recorded note in mode 3) is its own.
+TEST(RenderRules, ADynamicOfNoLevelStillSoundsItsNotes)
+{
+    struct Case {
+        short mode, rec_vel, dynamic;
+        const char* on;
+    } cases[] = {{2, -1, 0, "0: 90 47 01"},  {2, -1, -40, "0: 90 47 01"},   {2, -1, -32768, "0: 90 47 01"},
+                 {3, -1, 0, "0: 90 47 01"},  {4, -1, -200, "0: 90 47 32"},  {2, -1, 1, "0: 90 47 01"},
+                 {2, -1, 60, "0: 90 47 3C"}, {2, -1, 32767, "0: 90 47 7F"}, {4, -1, 300, "0: 90 47 71"},
+                 {1, -1, 0, "0: 90 47 64"},  {3, 100, 0, "0: 90 47 64"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", dynamic " << c.dynamic);
+        Score s(1);
+        s.d->ins[1].velocity = 100;
+        s.d->ins[1].mode_velo = c.mode;
+        s.note(1, 1, 14)->rec_vel = c.rec_vel;
+        CScoreRender r;
+        r.reset_effets();
+        r.ajouter_progression(2, 1, 1, 1, 0, 0, c.dynamic, c.dynamic, 0, 0);
+        EXPECT_EQ(only(export_staff(1, 1, 1, false, &r), "9"), Lines{c.on});
+    }
+}
+
 // A length rule that leaves a note no length (0 or less typed among all its parameters, or a
 // relative shortening past the length in force) plays the note for the shortest share its dialog
 // offers, 5 %: its end came before its start, and the note, let go before it was struck, went on
