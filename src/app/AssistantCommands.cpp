@@ -77,12 +77,10 @@ void lay_out_view(bool under_assistant)
     if (w->is_zoomed()) w->zoom();
     platform::WindowManager* wm = platform::WindowManager::current();
     if (!wm) return;
-    const platform::Rect area = wm->client_rect(application->hwnd);
-    const short top = composer ? composer->get_height() : 0;
-    const short width = (short)area.width();
-    const short height = (short)(area.height() - top);
-    w->set_position(0, top);
-    w->set_dimension(width, height > 100 ? height : 100);
+    const platform::Rect place =
+        view_place_under_assistant(wm->client_rect(application->hwnd), composer ? composer->get_height() : 0);
+    w->set_position((short)place.left, (short)place.top);
+    w->set_dimension((short)place.width(), (short)place.height());
 }
 
 // The first extract's record staff (the melody's), also in the document's own fields while
@@ -274,6 +272,12 @@ void set_in_rows(const std::vector<platform::Rect>& palettes, std::vector<size_t
 }
 
 }  // namespace
+
+platform::Rect view_place_under_assistant(const platform::Rect& area, int32_t assistant_height)
+{
+    const platform::Rect under{area.left, area.top + assistant_height, area.right, area.bottom};
+    return under.height() >= kSmallestViewUnderAssistant ? under : area;
+}
 
 std::vector<platform::Point> palette_places_beside(const std::vector<platform::Rect>& palettes,
                                                    const platform::Rect& assistant, const platform::Rect& frame,

@@ -43,6 +43,15 @@ TouchToolTurn touch_tool_change(short last_tool, short tool);
 // only with the touch-play tool, whose touches it records, and never in canvas mode, which
 // leaves it out.
 bool volume_dictation_offered(short tool, bool canvas);
+// The fewest rows of the score's window in the band under the assistant: enough for a staff
+// to be seen and pressed.
+constexpr int32_t kSmallestViewUnderAssistant = 100;
+// Where the score's window stands in the frame's client area `area` while the assistant, its
+// outer height `assistant_height`, stands at the area's top: in the band under it, as wide as
+// the frame, when that band holds kSmallestViewUnderAssistant rows; on a screen too short for
+// that, over the whole area behind the assistant, whose title bar then drags it off the score
+// (in the band, the score would stand under the frame's foot, out of reach).
+platform::Rect view_place_under_assistant(const platform::Rect& area, int32_t assistant_height);
 // Screen places of the palette windows `palettes` while the assistant stands at `assistant`
 // in `frame`: the palettes it covers go into the band under it, side by side in their order
 // from left to right, each row ending `bar` pixels left of the frame's right edge, where the

@@ -593,6 +593,65 @@ TEST_F(AssistantOnAShortScreen, ThePalettesUnderTheAssistantLeaveTheViewsScrollB
     EXPECT_GT(beside, 0) << "palettes went under the assistant";
 }
 
+// Where the score's window stands under the assistant: in the band the assistant leaves when
+// that band holds a staff, else over the whole frame behind it, never under the frame's foot.
+TEST(ViewUnderAssistant, TheScoreTakesTheBandUnderItOrTheWholeFrameBehindIt)
+{
+    using platform::Rect;
+    constexpr int32_t kAssistant = 550;
+    struct Case {
+        const char* what;
+        Rect area;
+        Rect place;
+    };
+    const Case cases[] = {
+        {"a tall screen: the band under it", {0, 0, 1280, 960}, {0, kAssistant, 1280, 960}},
+        {"a short wide screen: the band under it", {0, 0, 1280, 655}, {0, kAssistant, 1280, 655}},
+        {"a band just high enough",
+         {0, 0, 1024, kAssistant + kSmallestViewUnderAssistant},
+         {0, kAssistant, 1024, kAssistant + kSmallestViewUnderAssistant}},
+        {"a band a row too low: the whole frame",
+         {0, 0, 1024, kAssistant + kSmallestViewUnderAssistant - 1},
+         {0, 0, 1024, kAssistant + kSmallestViewUnderAssistant - 1}},
+        {"a screen of 800 x 600: the whole frame", {0, 0, 794, 553}, {0, 0, 794, 553}},
+        {"a frame lower than the assistant: the whole frame", {0, 0, 640, 400}, {0, 0, 640, 400}},
+    };
+    for (const Case& c : cases) {
+        const Rect place = view_place_under_assistant(c.area, kAssistant);
+        EXPECT_EQ(place.left, c.place.left) << c.what;
+        EXPECT_EQ(place.top, c.place.top) << c.what;
+        EXPECT_EQ(place.right, c.place.right) << c.what;
+        EXPECT_EQ(place.bottom, c.place.bottom) << c.what;
+    }
+}
+
+namespace {
+
+// The library tune on a screen of 800 x 600, lower than the assistant and a staff under it.
+class AssistantOnASmallScreen : public AssistantCommands {
+protected:
+    AssistantOnASmallScreen() { screen = {800, 600}; }
+};
+
+}  // namespace
+
+// On a screen of 800 x 600 the score's window stands within the frame, behind the assistant,
+// whose title bar drags it off the score: it stood under the frame's foot, out of reach.
+TEST_F(AssistantOnASmallScreen, TheScoreStandsWithinTheFrameBehindTheAssistant)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    ASSERT_NE(windows, nullptr);
+    assistant_command(false);
+    ASSERT_TRUE(composer && composer->vis);
+    ASSERT_NE(v->get_win(), nullptr);
+    const platform::Rect area = windows->client_rect(application->hmdi);
+    const platform::Rect score = windows->window_rect(v->get_win()->hwnd);
+    EXPECT_EQ(score.left, area.left);
+    EXPECT_EQ(score.top, area.top) << "from the frame's top, behind the assistant";
+    EXPECT_EQ(score.right, area.right);
+    EXPECT_EQ(score.bottom, area.bottom) << "its foot, with its bars, at the frame's";
+}
+
 namespace {
 
 std::vector<short> g_released_notes;

@@ -3,7 +3,8 @@
 // above it, is shown again as when it opened once the window has its room back (its first
 // staff where it was), and a press on a measure plays that measure (the synthesizer's log). On a
 // short screen, the assistant opened over a library score leaves the staff of the measure it
-// works on in sight under it, not the page's title alone.
+// works on in sight under it, not the page's title alone; on a screen of 800 x 600, too low for
+// the score under it, the assistant dragged down by its title bar uncovers the score behind it.
 #include "PlayAlongProgram.h"
 #include "PlayAlongStart.h"
 #include "ShellFixture.h"
@@ -238,6 +239,88 @@ TEST_P(AssistantOverLibraryScoreOnX, TheStaffOfTheCurrentMeasureShowsUnderTheAss
 
     const size_t mark = log_lines(log);
     const XWindow w = largest_shown_window(display);
+    press_button(display, w, kMeasureTouchX, staff.lines[0] + 1);
+    EXPECT_TRUE(wait_until([&] {
+        for (const LoggedMessage& m : logged_messages(log, mark))
+            if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && (m.status & 0x0F) == kMelodyChannel) return true;
+        return false;
+    })) << "the melody plays";
+    release_button(display, w, kMeasureTouchX, staff.lines[0] + 1);
+    close_x_windows(display);
+    wait_program_exit(pid);
+    pid = 0;
+}
+
+// A screen lower than the assistant and a staff under it.
+constexpr const char* kSmallScreen = "800x600x24";
+// From the assistant's current chord cell up to its title bar.
+constexpr int kTitleAboveGrid = 62;
+// How far the assistant's title bar is dragged down, in steps as a hand moves.
+constexpr int kDragDown = 300, kDragSteps = 6;
+constexpr int kSmallScreenPalettesLeft = 600;  // left of the palettes, when some stand there
+
+class AssistantOnASmallScreenOnX : public ::testing::Test {
+protected:
+    XvfbServer server{kSmallScreen};
+    TempFolder own;
+    pid_t pid = 0;
+    void TearDown() override { stop_program(pid); }
+};
+
+// "Au clair de la lune" opened on a screen of 800 x 600, Ctrl+C shows the assistant over it, as
+// high as the frame: its title bar dragged down uncovers the score behind it, whose first
+// measure pressed plays the melody (the score stood under the frame's foot, out of reach).
+TEST_F(AssistantOnASmallScreenOnX, TheAssistantDraggedDownUncoversTheScore)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string display = server.display();
+    const std::string shots = kOutput + "/playalong_room_small_screen";
+    const std::string score = own / "clair.bcc";
+    std::filesystem::copy_file(std::string(build_data_dir()) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc",
+                               score);
+    make_last_document(own, score);
+    const std::string log = own / "midi.log";
+    pid = start_play_along_program(own, display, log);
+    ASSERT_TRUE(found_on_screen(display, [&](cairo_surface_t* image) {
+        return largest_shown_window(display).id != 0 &&
+            !screen_staves(image, kSmallScreenPalettesLeft,
+                           thin_line_rows(image, kScoreLineSpan, kSmallScreenPalettesLeft))
+                 .empty();
+    })) << "the score is shown";
+
+    send_x_key(display, largest_shown_window(display).id, "c", true);  // Ctrl+C, "Aide à la composition libre..."
+    int grid_x = 0, grid_y = 0;
+    ASSERT_TRUE(wait_until(
+        [&] { return take_screenshot(display, shots + "_assistant.png").first_area(kBlue, &grid_x, &grid_y); },
+        std::chrono::milliseconds(250)))
+        << "the assistant's grid is shown";
+
+    const XWindow w = largest_shown_window(display);
+    const int title_y = grid_y - kTitleAboveGrid;
+    press_button(display, w, grid_x, title_y);
+    for (int step = 1; step <= kDragSteps; step++)
+        move_holding_button(display, w, grid_x, title_y + kDragDown * step / kDragSteps);
+    release_button(display, w, grid_x, title_y + kDragDown);
+    ASSERT_TRUE(wait_until([&] {
+        return take_screenshot(display, shots + "_dragged.png").at(grid_x + 1, grid_y + kDragDown + 1) == kBlue;
+    })) << "the assistant follows its title bar down";
+
+    const int assistant_top = title_y + kDragDown;
+    ScreenStaff staff;
+    cairo_surface_t* uncovered = found_at_rest(display, shots + "_uncovered.png", [&](cairo_surface_t* image) {
+        for (const ScreenStaff& s : screen_staves(image, kSmallScreenPalettesLeft,
+                                                  thin_line_rows(image, kScoreLineSpan, kSmallScreenPalettesLeft)))
+            if (s.lines.size() == 5 && s.lines[4] < assistant_top) {
+                staff = s;
+                return true;
+            }
+        return false;
+    });
+    ASSERT_NE(uncovered, nullptr) << "a staff shows whole above the assistant dragged down";
+    cairo_surface_destroy(uncovered);
+
+    const size_t mark = log_lines(log);
     press_button(display, w, kMeasureTouchX, staff.lines[0] + 1);
     EXPECT_TRUE(wait_until([&] {
         for (const LoggedMessage& m : logged_messages(log, mark))
