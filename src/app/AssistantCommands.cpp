@@ -56,6 +56,9 @@ constexpr short kNoControlItem = 24;
 // The measures the play-along view loops the accompaniment over: 1 without the assistant, 20
 // when it opens (the loop popup's last entry), then the popup's choice.
 constexpr short kLoopWithoutAssistant = 1, kLoopAssistantOpened = 20;
+// The rows of a palette's title bar, border included: the least of it that must stand on the
+// frame for the palette to be seen, closed or dragged.
+constexpr int32_t kPaletteTitleRows = 20;
 
 // The loop set, and shown in the assistant's loop popup.
 void show_loop(short measures)
@@ -248,7 +251,10 @@ void set_in_rows(const std::vector<platform::Rect>& palettes, std::vector<size_t
         }
     }
     covered = in_rows;
-    int32_t top = assistant.bottom;
+    // The rows begin no lower than the palettes' title bars stand on the frame: under the
+    // assistant dragged down they went off the frame, out of reach once it came back up, until it
+    // closed; at the frame's foot they stand under it again when it comes back.
+    int32_t top = std::min(assistant.bottom, frame.bottom - kPaletteTitleRows);
     // The rows end where the view's scroll bar begins (at the frame's edge when the bar leaves
     // the frame no room).
     const int32_t right = frame.right - bar > frame.left ? frame.right - bar : frame.right;

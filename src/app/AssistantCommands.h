@@ -59,7 +59,9 @@ platform::Rect view_place_under_assistant(const platform::Rect& area, int32_t as
 // frame is too narrow), and so do those the row would cover; a palette left free stays where it
 // is. A palette taller than that band goes, when there is room, into the column right of the
 // assistant, one under the other against the frame's right edge: in the band, the frame's foot
-// would cut its last cells off.
+// would cut its last cells off. The rows begin no lower than their title bars stand on the
+// frame: the assistant dragged down leaves them at the frame's foot, where it finds them again
+// when it comes back up.
 std::vector<platform::Point> palette_places_beside(const std::vector<platform::Rect>& palettes,
                                                    const platform::Rect& assistant, const platform::Rect& frame,
                                                    int32_t bar = 0);

@@ -556,6 +556,43 @@ TEST(PalettePlaces, TheRowsUnderTheAssistantEndLeftOfTheViewsScrollBar)
     }
 }
 
+// The assistant dragged down by its title bar: the palettes it covers go to the frame's foot, their
+// title bars on the frame, no lower; they went under it, off the frame, out of reach once it came
+// back up, until it closed.
+TEST(PalettePlaces, ThePalettesUnderTheAssistantDraggedDownStayAtTheFramesFoot)
+{
+    using platform::Point;
+    using platform::Rect;
+    const Rect frame{0, 44, 796, 597};
+    struct Case {
+        const char* what;
+        Rect assistant;
+        std::vector<Rect> palettes;
+        std::vector<Point> places;
+    };
+    const Case cases[] = {
+        {"at its place: the row under it, its title bars on the frame",
+         {0, 44, 1000, 575},
+         {{690, 70, 790, 230}},
+         {{796 - 100, 575}}},
+        {"dragged down: at the frame's foot", {0, 344, 1000, 875}, {{10, 575, 110, 735}}, {{796 - 100, 577}}},
+        {"dragged down: a row at the frame's foot, side by side",
+         {0, 344, 1000, 875},
+         {{10, 575, 110, 735}, {110, 575, 210, 655}},
+         {{796 - 200, 577}, {796 - 100, 577}}},
+        {"dragged just low enough for the title bars", {0, 64, 1000, 577}, {{690, 70, 790, 230}}, {{796 - 100, 577}}},
+        {"dragged a row lower", {0, 65, 1000, 578}, {{690, 70, 790, 230}}, {{796 - 100, 577}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Point> places = palette_places_beside(c.palettes, c.assistant, frame);
+        ASSERT_EQ(places.size(), c.places.size()) << c.what;
+        for (size_t i = 0; i < places.size(); i++) {
+            EXPECT_EQ(places[i].x, c.places[i].x) << c.what << " " << i;
+            EXPECT_EQ(places[i].y, c.places[i].y) << c.what << " " << i;
+        }
+    }
+}
+
 namespace {
 
 // The library tune on a short screen, the score's palettes open.

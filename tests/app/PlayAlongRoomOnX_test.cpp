@@ -258,13 +258,57 @@ constexpr int kTitleAboveGrid = 62;
 // How far the assistant's title bar is dragged down, in steps as a hand moves.
 constexpr int kDragDown = 300, kDragSteps = 6;
 constexpr int kSmallScreenPalettesLeft = 600;  // left of the palettes, when some stand there
+constexpr uint32_t kPaletteTitle = platform::kInactiveTitleBarColour;  // a palette's title bar
+// The frame's and the score's title bars end above this row; a palette's is narrower than this.
+constexpr int kLowestWideTitle = 70, kWidestPaletteTitle = 300;
 
 class AssistantOnASmallScreenOnX : public ::testing::Test {
 protected:
     XvfbServer server{kSmallScreen};
     TempFolder own;
     pid_t pid = 0;
+    std::string log;
+    int grid_x = 0, grid_y = 0;  // the assistant's current chord cell as it opened
     void TearDown() override { stop_program(pid); }
+
+    // "Au clair de la lune" opened, then the assistant over it (Ctrl+C), its grid shown.
+    void open_assistant_over_the_tune(const std::string& shots)
+    {
+        const std::string display = server.display();
+        const std::string score = own / "clair.bcc";
+        std::filesystem::copy_file(
+            std::string(build_data_dir()) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc", score);
+        make_last_document(own, score);
+        log = own / "midi.log";
+        pid = start_play_along_program(own, display, log);
+        ASSERT_TRUE(found_on_screen(display, [&](cairo_surface_t* image) {
+            return largest_shown_window(display).id != 0 &&
+                !screen_staves(image, kSmallScreenPalettesLeft,
+                               thin_line_rows(image, kScoreLineSpan, kSmallScreenPalettesLeft))
+                     .empty();
+        })) << "the score is shown";
+        send_x_key(display, largest_shown_window(display).id, "c", true);  // Ctrl+C, "Aide à la composition libre..."
+        ASSERT_TRUE(wait_until(
+            [&] { return take_screenshot(display, shots + "_assistant.png").first_area(kBlue, &grid_x, &grid_y); },
+            std::chrono::milliseconds(250)))
+            << "the assistant's grid is shown";
+    }
+
+    // The assistant's title bar dragged by `by` rows from `down` rows under its first place, in
+    // steps as a hand moves, and waited for where it goes.
+    void drag_assistant(const std::string& png, int down, int by)
+    {
+        const std::string display = server.display();
+        const XWindow w = largest_shown_window(display);
+        const int title_y = grid_y - kTitleAboveGrid + down;
+        press_button(display, w, grid_x, title_y);
+        for (int step = 1; step <= kDragSteps; step++)
+            move_holding_button(display, w, grid_x, title_y + by * step / kDragSteps);
+        release_button(display, w, grid_x, title_y + by);
+        ASSERT_TRUE(wait_until([&] {
+            return take_screenshot(display, png).at(grid_x + 1, grid_y + down + by + 1) == kBlue;
+        })) << "the assistant follows its title bar";
+    }
 };
 
 // "Au clair de la lune" opened on a screen of 800 x 600, Ctrl+C shows the assistant over it, as
@@ -276,37 +320,10 @@ TEST_F(AssistantOnASmallScreenOnX, TheAssistantDraggedDownUncoversTheScore)
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string display = server.display();
     const std::string shots = kOutput + "/playalong_room_small_screen";
-    const std::string score = own / "clair.bcc";
-    std::filesystem::copy_file(std::string(build_data_dir()) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc",
-                               score);
-    make_last_document(own, score);
-    const std::string log = own / "midi.log";
-    pid = start_play_along_program(own, display, log);
-    ASSERT_TRUE(found_on_screen(display, [&](cairo_surface_t* image) {
-        return largest_shown_window(display).id != 0 &&
-            !screen_staves(image, kSmallScreenPalettesLeft,
-                           thin_line_rows(image, kScoreLineSpan, kSmallScreenPalettesLeft))
-                 .empty();
-    })) << "the score is shown";
+    ASSERT_NO_FATAL_FAILURE(open_assistant_over_the_tune(shots));
+    ASSERT_NO_FATAL_FAILURE(drag_assistant(shots + "_dragged.png", 0, kDragDown));
 
-    send_x_key(display, largest_shown_window(display).id, "c", true);  // Ctrl+C, "Aide à la composition libre..."
-    int grid_x = 0, grid_y = 0;
-    ASSERT_TRUE(wait_until(
-        [&] { return take_screenshot(display, shots + "_assistant.png").first_area(kBlue, &grid_x, &grid_y); },
-        std::chrono::milliseconds(250)))
-        << "the assistant's grid is shown";
-
-    const XWindow w = largest_shown_window(display);
-    const int title_y = grid_y - kTitleAboveGrid;
-    press_button(display, w, grid_x, title_y);
-    for (int step = 1; step <= kDragSteps; step++)
-        move_holding_button(display, w, grid_x, title_y + kDragDown * step / kDragSteps);
-    release_button(display, w, grid_x, title_y + kDragDown);
-    ASSERT_TRUE(wait_until([&] {
-        return take_screenshot(display, shots + "_dragged.png").at(grid_x + 1, grid_y + kDragDown + 1) == kBlue;
-    })) << "the assistant follows its title bar down";
-
-    const int assistant_top = title_y + kDragDown;
+    const int assistant_top = grid_y - kTitleAboveGrid + kDragDown;
     ScreenStaff staff;
     cairo_surface_t* uncovered = found_at_rest(display, shots + "_uncovered.png", [&](cairo_surface_t* image) {
         for (const ScreenStaff& s : screen_staves(image, kSmallScreenPalettesLeft,
@@ -320,6 +337,7 @@ TEST_F(AssistantOnASmallScreenOnX, TheAssistantDraggedDownUncoversTheScore)
     ASSERT_NE(uncovered, nullptr) << "a staff shows whole above the assistant dragged down";
     cairo_surface_destroy(uncovered);
 
+    const XWindow w = largest_shown_window(display);
     const size_t mark = log_lines(log);
     press_button(display, w, kMeasureTouchX, staff.lines[0] + 1);
     EXPECT_TRUE(wait_until([&] {
@@ -328,6 +346,33 @@ TEST_F(AssistantOnASmallScreenOnX, TheAssistantDraggedDownUncoversTheScore)
         return false;
     })) << "the melody plays";
     release_button(display, w, kMeasureTouchX, staff.lines[0] + 1);
+    close_x_windows(display);
+    wait_program_exit(pid);
+    pid = 0;
+}
+
+// The score's palettes, set at the frame's foot under the assistant as it opens on a screen of
+// 800 x 600, stand there again once its title bar has dragged it down and back up: they had gone
+// under it, off the frame, and stayed there until it closed.
+TEST_F(AssistantOnASmallScreenOnX, ThePalettesComeBackUnderTheAssistantDraggedDownAndUp)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string display = server.display();
+    const std::string shots = kOutput + "/playalong_room_small_screen_palettes";
+    ASSERT_NO_FATAL_FAILURE(open_assistant_over_the_tune(shots));
+    // The palettes' title bars, narrower than the frame's and the score's, under the score's.
+    const auto palette_shown = [&](const std::string& png) {
+        for (const TitleBar& b : title_bars(take_screenshot(display, png), kPaletteTitle))
+            if (b.top > kLowestWideTitle && b.right - b.left < kWidestPaletteTitle) return true;
+        return false;
+    };
+    ASSERT_TRUE(wait_until([&] { return palette_shown(shots + "_assistant.png"); }))
+        << "the palettes stand under the assistant";
+    ASSERT_NO_FATAL_FAILURE(drag_assistant(shots + "_down.png", 0, kDragDown));
+    ASSERT_NO_FATAL_FAILURE(drag_assistant(shots + "_back_up.png", kDragDown, -kDragDown));
+    EXPECT_TRUE(wait_until([&] { return palette_shown(shots + "_back_up.png"); }))
+        << "a palette's title bar shows under the assistant again";
     close_x_windows(display);
     wait_program_exit(pid);
     pid = 0;
