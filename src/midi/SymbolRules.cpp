@@ -2,7 +2,6 @@
 // System Exclusive messages, read through numbered play parameters from the symbol's definition
 // and its chain of rules.
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,7 +107,7 @@ int32_t share_of_measure(int32_t dm, int32_t w, CMeasure* measure)
 
 short playable_rule_tempo(int32_t tempo)
 {
-    return (short)std::clamp<int32_t>(tempo, kSlowestRuleTempo, SHRT_MAX);
+    return (short)std::clamp<int32_t>(tempo, kSlowestRuleTempo, kFastestRuleTempo);
 }
 
 short tempo_brought_back(const std::vector<TempoRuleMet>& before, short piece_tempo)

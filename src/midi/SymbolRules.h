@@ -58,6 +58,9 @@ constexpr int32_t kTempoRuleLead = 50;
 // (0 typed among all its parameters, or a relative slowing past the tempo in force) plays this,
 // where the clock would stand still, the note held for ever, or the export hurry at its limit.
 constexpr short kSlowestRuleTempo = 10;
+// The fastest a tempo rule plays, the highest its dialog offers: a faster one typed among all
+// its parameters outran the play, which stopped before the end of the piece.
+constexpr short kFastestRuleTempo = 480;
 // The tempo a tempo rule asking for `tempo` plays.
 short playable_rule_tempo(int32_t tempo);
 constexpr short kLastingRulesPass = 0;

@@ -577,9 +577,10 @@ TEST_F(LiveRender, ATempoMarkHoldsAfterTheChangesBeforeIt)
 // A tempo mark set to no tempo at all (0 or less typed among all its parameters), or a
 // relative slowing past the tempo in force, plays at the slowest tempo its dialog offers, in play
 // and in the export: the clock stood still on it, holding its note for ever, and the export wrote
-// a change of tempo at every tick, hurrying the rest of the piece through in a flash. A slow
+// a change of tempo at every tick, hurrying the rest of the piece through in a flash. One faster
+// than the dialog offers plays at the fastest it offers: the play, outrun, stopped half-way. A
 // tempo the dialog offers plays as written.
-TEST_F(LiveRender, ATempoMarkOfNoTempoPlaysTheSlowestTempo)
+TEST_F(LiveRender, ATempoMarkBeyondWhatItsDialogOffersPlaysTheNearestItOffers)
 {
     write_prefs();
     make_midi();
@@ -603,6 +604,9 @@ TEST_F(LiveRender, ATempoMarkOfNoTempoPlaysTheSlowestTempo)
          10},
         {"a mark of 10", kMark, {{14, 1}, {15, 1}, {20, 1}, {21, 10}}, {}, 10},
         {"a mark of 40", kMark, {{14, 1}, {15, 1}, {20, 1}, {21, 40}}, {}, 40},
+        {"a mark of 480", kMark, {{14, 1}, {15, 1}, {20, 1}, {21, 480}}, {}, 480},
+        {"a mark of 32767", kMark, {{14, 1}, {15, 1}, {20, 1}, {21, 32767}}, {}, 480},
+        {"a relative quickening of 400 at 120", kMark, {{14, 1}, {15, 1}, {20, 1}, {21, 400}, {24, 1}}, {}, 480},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -620,6 +624,7 @@ TEST_F(LiveRender, ATempoMarkOfNoTempoPlaysTheSlowestTempo)
         }
         ASSERT_FALSE(tempos.empty());
         EXPECT_GE(*std::min_element(tempos.begin(), tempos.end()), 10u);
+        EXPECT_LE(*std::max_element(tempos.begin(), tempos.end()), 480u);
         EXPECT_EQ(tempos.back(), (unsigned)c.tempo);
 
         midi->ajouter_progression_tempo(0, 0, 0, 0);
