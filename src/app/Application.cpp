@@ -441,6 +441,7 @@ void app_periodic_task()
     }
     take_hand_over();
     assistant_periodic();
+    release_unreachable_key_note();
     pace_periodic_task();
 }
 

@@ -495,3 +495,10 @@ void joue_equivalent_clavier(short c)
     playing_note = note;
     if (note && key_equivalent_hooks.note_on) key_equivalent_hooks.note_on(note);
 }
+
+void release_equivalent_note()
+{
+    if (!playing_note) return;
+    if (key_equivalent_hooks.note_off) key_equivalent_hooks.note_off(playing_note);
+    playing_note = 0;
+}

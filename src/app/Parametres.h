@@ -150,6 +150,8 @@ constexpr short FirstNoteLabel = 201;  // the name of position 1's note; 202 pos
 // 1000 the release of character `c` - 1000. One note sounds at a time; a press of a key outside
 // the layout releases it.
 void joue_equivalent_clavier(short c);
+// Releases the note that a key sounds, as the key's release does; nothing when none sounds.
+void release_equivalent_note();
 
 // What the parameters reach elsewhere; the shell fills it.
 struct ParameterHooks {

@@ -405,6 +405,16 @@ short play_along_key_action(Event* e)
 
 }  // namespace
 
+bool key_note_release_reaches(bool assistant_shown, bool keyboard_ours)
+{
+    return assistant_shown && keyboard_ours;
+}
+
+void release_unreachable_key_note()
+{
+    if (playing_note && !key_note_release_reaches(assistant_visible(), keyboard_is_ours())) release_equivalent_note();
+}
+
 short play_along_key_event(CPanel* panel, Event* e)
 {
     if (e->type != EvKey && e->type != EvKeyDown && e->type != EvKeyUp) return -1;

@@ -114,6 +114,17 @@ CPanel* key_receiver(CPanel* panel, Event* e);
 // they were consumed.
 short play_along_key_event(CPanel* panel, Event* e);
 
+// Whether the release of a key that holds a note of the musical keyboard can still reach the
+// play-along, which lets the note go on it: only while the assistant shows (`assistant_shown`)
+// and the keyboard is with the play-along (`keyboard_ours`: the score's window, a floating
+// panel, the assistant or the frame). A menu or a dialog opened meanwhile (F10, Alt with a
+// letter, Ctrl+F...) takes the keys, its release with them.
+bool key_note_release_reaches(bool assistant_shown, bool keyboard_ours);
+
+// Releases the note of a held key whose release can no longer reach the play-along
+// (key_note_release_reaches), which would otherwise sound on for good; the periodic task calls it.
+void release_unreachable_key_note();
+
 // Whether a key event (types 6, 9, 10) reaching `panel` is one that a palette has no use for:
 // `panel` is, or lies in, an open palette's window, and the key is neither Space, Enter nor a
 // tool's key (Delete and BackSpace, which lend the eraser while they are held in the score, lend

@@ -1096,6 +1096,57 @@ TEST_F(AssistantOnX, AMixerMovedWhileTheBandPlaysIsHeardAtOnceAndStrikesNothingA
     take_screenshot(server.display(), png("mixer_moved"));
 }
 
+// A key of the musical keyboard held while a menu or a dialog takes the keyboard: F10 opens the
+// menus, Ctrl+F "Instruments favoris...", and the key is released there, where the menu or the
+// dialog keeps the release. The note is let go all the same (the synthesizer's log hears its
+// note-off) instead of sounding on for good, under the menu, the dialog and after them.
+TEST_F(AssistantOnX, ANoteKeyHeldAsAMenuOrADialogOpensIsLetGo)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    // "Keyboard.dat": layout 1 in use, its first position (F3, 53) on "w", its second (F#3, 54) on
+    // "z"; the other layouts empty.
+    constexpr int kLayoutBytes = 37;
+    std::string layouts(5 * kLayoutBytes, '\0');
+    layouts[1] = 'w';
+    layouts[2] = 'z';
+    std::filesystem::create_directories(home / "config/brindlecot");
+    std::ofstream(home / "config/brindlecot/Keyboard.dat", std::ios::binary) << "1\n" << layouts;
+    const std::string log = home / "midi.log";
+    ASSERT_GT(start_on_new_composition("Touches", log), 0);
+    const Assistant a = open_assistant();
+    ASSERT_GE(a.x, 0) << "the assistant shows its chord grid";
+
+    const auto heard = [&](size_t from, int note, bool on) {
+        for (const LoggedMessage& m : logged_messages(log, from)) {
+            const int kind = m.status & 0xF0;
+            const bool note_on = kind == 0x90 && m.d2 > 0, note_off = kind == 0x80 || (kind == 0x90 && m.d2 == 0);
+            if (m.d1 == note && (on ? note_on : note_off)) return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* what;
+        const char* key;
+        int note;
+        bool menu;  // a menu opens, else a dialog
+        std::function<void()> open, close;
+    };
+    const Case cases[] = {
+        {"F10 opens the menus", "w", 53, true, [&] { key("F10"); }, [&] { key("Escape"); }},
+        {"Ctrl+F opens the favourite instruments", "z", 54, false, [&] { key("f", true); }, [&] { key("Escape"); }},
+    };
+    for (const Case& c : cases) {
+        const size_t before = log_lines(log);
+        ASSERT_TRUE(send_x_key_state(server.display(), top_window().id, c.key, true));
+        ASSERT_TRUE(wait_for([&] { return heard(before, c.note, true); })) << c.what << ": the key's note sounds";
+        ASSERT_TRUE(c.menu ? menu_opens(c.open) : dialog_opens(c.open)) << c.what;
+        ASSERT_TRUE(send_x_key_state(server.display(), top_window().id, c.key, false));
+        EXPECT_TRUE(wait_for([&] { return heard(before, c.note, false); })) << c.what << ": the note is let go";
+        ASSERT_TRUE(c.menu ? menu_closes(c.close) : dialog_closes(c.close)) << c.what;
+    }
+}
+
 }  // namespace
 
 }  // namespace assistant_on_x

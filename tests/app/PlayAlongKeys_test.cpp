@@ -201,4 +201,23 @@ TEST(PlayAlongKeys, EachShortcutMovesItsControlByItsStep)
     }
 }
 
+// The note a key of the musical keyboard holds is let go by the key's release only while that
+// release can come: a menu or a dialog that takes the keyboard, or the assistant closed, keeps
+// it away, and the note is let go at once instead.
+TEST(PlayAlongKeys, AHeldKeyNoteIsLetGoWhenItsReleaseCannotCome)
+{
+    struct Case {
+        const char* what;
+        bool assistant_shown, keyboard_ours, reaches;
+    };
+    const Case cases[] = {
+        {"the assistant shows, the keyboard with the play-along", true, true, true},
+        {"a menu or a dialog has the keyboard", true, false, false},
+        {"the assistant closed", false, true, false},
+        {"the assistant closed under a dialog", false, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(key_note_release_reaches(c.assistant_shown, c.keyboard_ours), c.reaches) << c.what;
+}
+
 }  // namespace
