@@ -17,10 +17,12 @@
 #include "platform/WindowManager.h"
 #include "platform/X11Backend.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,13 @@ bool register_window_classes()
     return true;
 }
 
+void take_screen_size(Point size)
+{
+    constexpr int32_t kLargest = std::numeric_limits<short>::max();
+    SCREEN_WIDTH = (short)std::clamp<int32_t>(size.x, 0, kLargest);
+    SCREEN_HEIGHT = (short)std::clamp<int32_t>(size.y, 0, kLargest);
+}
+
 WindowId create_frame_window()
 {
     WindowOptions o;
@@ -147,6 +156,9 @@ intptr_t frame_window_proc(WindowId window, Message& m)
         create_document_area(wm, window);
         break;
     case MessageKind::Size:
+        // The frame fills the screen: a smaller screen (the program's window made smaller) is the
+        // one the next dialog is centred on.
+        take_screen_size(wm->screen_size());
         if (application->hmdi) wm->set_window_rect(application->hmdi, wm->client_rect(window));
         application->frame_resized();
         break;
@@ -208,8 +220,7 @@ int WinMain(int argc, char** argv)
     WindowManager wm(std::move(backend));
 
     // 1. The screen and the application object; the program's folders.
-    SCREEN_WIDTH = (short)wm.screen_size().x;
-    SCREEN_HEIGHT = (short)wm.screen_size().y;
+    take_screen_size(wm.screen_size());
     const std::string line = command_line(argc, argv);
     application = new CApplication(line.c_str());
     if (!init_main_dir(application->get_document_class())) {

@@ -3,11 +3,14 @@
 // classes, the maximised frame window with its document area, the message loop with its
 // 20 ms timer, and an orderly exit that deletes what start-up made.
 
+#include "platform/Geometry.h"
 #include "platform/Message.h"
 
 #include <cstdint>
 
-extern short SCREEN_WIDTH;  // the screen's size, read once at start
+// The screen's size, read at start and again whenever the screen changes size: the program's
+// window is its screen, and a dialog centred on it, a palette kept on it, has to be within it.
+extern short SCREEN_WIDTH;
 extern short SCREEN_HEIGHT;
 extern int32_t custom[16];  // custom colours of the colour chooser
 
@@ -28,6 +31,10 @@ bool register_window_classes();
 
 // Creates the frame window (with its document area) maximised and shown; 0 on failure.
 platform::WindowId create_frame_window();
+
+// SCREEN_WIDTH and SCREEN_HEIGHT given the screen's size `size` (each held to what a short
+// takes): at start, and as the frame, which fills the screen, follows it to another size.
+void take_screen_size(platform::Point size);
 
 // The frame window's procedure: menu commands, the timer, closing, dropped files, characters.
 intptr_t frame_window_proc(platform::WindowId window, platform::Message& message);

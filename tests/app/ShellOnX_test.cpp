@@ -5,6 +5,7 @@
 #include "platform/TempFolder.h"
 #include "support/TestPaths.h"
 #include "platform/XvfbServer.h"
+#include "platform/XClient.h"
 #include "framework/XKeys.h"
 #include "XWindows.h"
 #include "support/OwnPicture.h"
@@ -310,6 +311,51 @@ TEST_F(ShellOnX, TheMenusOpenFromTheKeyboard)
         ASSERT_TRUE(menu_opens_on(server.display(), c.open)) << "the menu opens";
         EXPECT_TRUE(downs_light(c.downs, c.downs)) << "its first item lit, then the item chosen";
         ASSERT_TRUE(dialog_opens_on(server.display(), [&] { key("Return"); })) << "the item's dialog";
+        EXPECT_TRUE(dialog_closes_on(server.display(), [&] { key("Escape"); }));
+    }
+    stop_program(pid);
+}
+
+// The program's window made smaller than the screen it started on: a dialog opened then is
+// centred in the window, its title bar whole within it, instead of on the size the window had at
+// the start, where the window cut it off with its buttons ("Configuration MIDI...", "Mise en
+// page...": their right halves and OK out of reach of the mouse).
+TEST_F(ShellOnX, ADialogOpensWithinAWindowMadeSmaller)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is not available";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    const pid_t pid = start_program(home, server.display());
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
+    constexpr int kWidth = 640, kHeight = 480;
+    ASSERT_TRUE(resize_x_window(server.display(), screen_window(), kWidth, kHeight));
+    ASSERT_TRUE(wait_for([&] {
+        const XWindow w = largest_shown_window(server.display());
+        return w.width == kWidth && w.height == kHeight;
+    })) << "the window is smaller";
+    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/shell_smaller_window.png")) << "drawn again";
+    const auto alt = [&](const char* letter) { send_x_alt_key(server.display(), screen_window(), letter); };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        int downs;  // to the item chosen, which is enabled item `downs` of its menu
+    } cases[] = {
+        {"Alt+O: Configuration MIDI...", [&] { alt("o"); }, 0},
+        {"F10: Mise en page...", [&] { key("F10"); }, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(menu_opens_on(server.display(), c.open)) << "the menu opens";
+        ASSERT_TRUE(downs_light(c.downs, c.downs)) << "the item is lit";
+        ASSERT_TRUE(dialog_opens_on(server.display(), [&] { key("Return"); })) << "the item's dialog";
+        const ScreenShot shown = settled_shot(server.display(), kOutput + "/shell_smaller_window_dialog.png");
+        std::vector<TitleBar> dialogs;
+        for (const TitleBar& b : active_title_bars(shown))
+            if (b.top > kFrameBarReach) dialogs.push_back(b);
+        ASSERT_EQ(dialogs.size(), 1u) << "the dialog's title bar";
+        // A title bar that the window's edge cuts ends on it.
+        EXPECT_GT(dialogs[0].left, 0);
+        EXPECT_LT(dialogs[0].right, kWidth) << "the title bar ends within the window";
+        EXPECT_LT(dialogs[0].top, kHeight);
         EXPECT_TRUE(dialog_closes_on(server.display(), [&] { key("Escape"); }));
     }
     stop_program(pid);
