@@ -465,6 +465,11 @@ void assistant_measure_pressed(Editeur* editor, short column)
     if (compo_active && composer && editor == view) composer->set_cur_mes(column);
 }
 
+short assistant_framed_column(Editeur* editor)
+{
+    return compo_active && composer && editor == view ? composer->current_measure() : (short)0;
+}
+
 namespace {
 
 // The heights of the chord symbols and text blocks of measure m, in the order of its items.
@@ -607,6 +612,7 @@ void install_assistant_hooks()
     composer_hooks.set_loop = set_play_along_loop;
     composer_hooks.mixer_moved = play_along_mixer_moved;
     editeur_hooks.measure_pressed = assistant_measure_pressed;
+    editeur_hooks.framed_column = assistant_framed_column;
     editeur_hooks.symbol_written = play_along_symbol_written;
     editeur_hooks.view_menu = assistant_view_menu;
     editeur_hooks.view_command = assistant_view_command;

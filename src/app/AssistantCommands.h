@@ -74,14 +74,16 @@ void delete_assistant();
 
 // The assistant's answers to the lower folders' calls, each a no-op (or 0) while it is not open:
 // the view's pop-up menu and its commands while the assistant is open, a measure pressed in the
-// view (the assistant follows it), the note it prepared for the step cursor (the caller owns
-// it), the key mode of the musical keyboard, the computer keyboard's notes played through its
-// scale, the delays of its styles computed again, and whether it is open.
+// view (the assistant follows it) and the measure it frames there, the note it prepared for the
+// step cursor (the caller owns it), the key mode of the musical keyboard, the computer
+// keyboard's notes played through its scale, the delays of its styles computed again, and
+// whether it is open.
 class CNote;
 class Editeur;
 short assistant_view_menu(Editeur* editor, Event* e);
 short assistant_view_command(Editeur* editor, short command);
 void assistant_measure_pressed(Editeur* editor, short column);
+short assistant_framed_column(Editeur* editor);
 CNote* take_assistant_note();
 void set_assistant_key_mode(short mode);
 void assistant_scale_note_on(short note);

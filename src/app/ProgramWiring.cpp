@@ -28,7 +28,7 @@ namespace {
 //   `note_menu_hooks` (open_chord_menu, modify_analyse: a chord symbol's menu);
 // - chords: `chord_services`;
 // - shell: `app_hooks`, `editeur_hooks` (set_midi_thru, close_window, measure_pressed,
-//   symbol_written, view_menu, view_command), `composer_hooks`, `step_cursor_hooks`,
+//   framed_column, symbol_written, view_menu, view_command), `composer_hooks`, `step_cursor_hooks`,
 //   `midi_composition_hooks` (close_document, open_view),
 //   `style_hooks.delay_percent`, `track_player_hooks` (pause, resume, tempo_taken, play_ended, hold, release),
 //   `render_hooks.accompaniment_volume`,

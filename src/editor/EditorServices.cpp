@@ -17,6 +17,7 @@ EditeurHooks default_editeur_hooks()
     h.symbol_written = nullptr;
     h.view_menu = [](Editeur*, Event*) -> short { return 0; };
     h.view_command = [](Editeur*, short) -> short { return 0; };
+    h.framed_column = nullptr;
     return h;
 }
 

@@ -43,6 +43,9 @@ struct EditeurHooks {
     short (*view_menu)(class Editeur* editor, Event* e);
     // A command of that menu (the editor's own commands are below 700); 1 when taken.
     short (*view_command)(class Editeur* editor, short command);
+    // The measure column the program frames as the view's current one (the composition
+    // assistant's), 0 when none; may be null.
+    short (*framed_column)(class Editeur* editor);
 };
 extern EditeurHooks editeur_hooks;
 EditeurHooks default_editeur_hooks();

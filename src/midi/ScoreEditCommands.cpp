@@ -1,6 +1,7 @@
 #include "midi/ScoreEditCommands.h"
 
 #include "editor/Editeur.h"
+#include "editor/EditorServices.h"
 #include "editor/PasteFit.h"
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
@@ -54,19 +55,40 @@ private:
     bool whole = false;
 };
 
-// The column and staff the editor works at: the selection's first measure, else the current
-// measure on the first staff.
+// The column and staff the editor works at (edit_place).
 void place(Editeur* e, short* column, short* staff)
 {
-    *column = e->sel_first_m;
-    *staff = e->sel_first_p;
-    if (*column >= 1 && *staff >= 1) return;
-    const short columns = nombre_colonnes();
-    *column = doc->cur_mes < 1 ? (short)1 : doc->cur_mes > columns ? columns : doc->cur_mes;
-    *staff = 1;
+    EditPlaceFacts f;
+    f.selection_column = e->sel_first_m;
+    f.selection_staff = e->sel_first_p;
+    f.selection_shown = e->selection_shown();
+    f.step_entry = doc->curseur != 0;
+    f.cursor_column = doc->curseur_ma;
+    f.cursor_staff = doc->curseur_pa;
+    f.framed_column = editeur_hooks.framed_column ? editeur_hooks.framed_column(e) : (short)0;
+    f.document_column = doc->cur_mes;
+    f.columns = nombre_colonnes();
+    f.staves = nombre_portees(doc);
+    const EditPlace p = edit_place(f);
+    *column = p.column;
+    *staff = p.staff;
 }
 
 }  // namespace
+
+EditPlace edit_place(const EditPlaceFacts& f)
+{
+    const auto within = [](short v, short last) { return std::clamp<short>(v, 1, std::max<short>(last, 1)); };
+    const auto at = [&](short column, short staff) {
+        return EditPlace{within(column, f.columns), within(staff, f.staves)};
+    };
+    const bool selected = f.selection_column >= 1 && f.selection_staff >= 1;
+    if (f.step_entry && f.cursor_column >= 1 && f.cursor_staff >= 1) return at(f.cursor_column, f.cursor_staff);
+    if (selected && f.selection_shown) return at(f.selection_column, f.selection_staff);
+    if (f.framed_column >= 1) return at(f.framed_column, 1);
+    if (selected) return at(f.selection_column, f.selection_staff);
+    return at(f.document_column, 1);
+}
 
 short commande_edition(Editeur* e, int32_t id)
 {

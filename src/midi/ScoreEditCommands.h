@@ -25,6 +25,29 @@ constexpr short UNDO_OP_TRANSCRIRE = 0x4C;
 constexpr short UNDO_OP_REGENERER = 0x4D;
 constexpr short UNDO_OP_JUSTIFIER = 0x4E;
 
+// Where the commands that work next to a measure ("Coller les mesures", "Ajouter ou effacer des
+// mesures...") find it, as plain numbers: 0 stands for none.
+struct EditPlaceFacts {
+    short selection_column = 0, selection_staff = 0;  // the selection's first measure
+    bool selection_shown = false;  // drawn: the selection tool is current
+    bool step_entry = false;  // the step cursor is on
+    short cursor_column = 0, cursor_staff = 0;  // the step cursor's measure
+    short framed_column = 0;  // the measure the composition assistant frames
+    short document_column = 1;  // the document's current measure
+    short columns = 1, staves = 1;  // of the score
+};
+// The column and staff (1-based) such a command works at.
+struct EditPlace {
+    short column = 1, staff = 1;
+    bool operator==(const EditPlace& o) const { return column == o.column && staff == o.staff; }
+};
+// While step entry is on, the step cursor's measure on its staff (a selection is not shown
+// then); else the first measure of the selection shown; else the measure the assistant frames,
+// on the first staff; else the first measure of the selection kept from the selection tool;
+// else the document's current measure on the first staff. Held within the score's columns and
+// staves.
+EditPlace edit_place(const EditPlaceFacts& f);
+
 // Carries out menu command `id` on editor `e`: 1 when `id` is one of the commands above (done,
 // or nothing to do without an editor or a document), 0 otherwise.
 short commande_edition(Editeur* e, int32_t id);

@@ -297,7 +297,10 @@ TEST_F(AssistantMeasureCommands, TheAssistantsMeasureStaysTheMeasureFramedWhenMe
         ASSERT_TRUE(compo_active);
         ASSERT_NE(composer, nullptr);
         composer->set_cur_mes(5);  // the measure of "Am"
-        doc->cur_mes = r.next_to;
+        // The dialog works at the step cursor's measure.
+        doc->curseur = 1;
+        doc->curseur_ma = r.next_to;
+        doc->curseur_pa = 1;
         DialogSteps steps;
         steps.start(*wm,
                     {[&] {
@@ -322,6 +325,56 @@ TEST_F(AssistantMeasureCommands, TheAssistantsMeasureStaysTheMeasureFramedWhenMe
         e.item = CComposer::kWriteButton;
         composer->handle(&e);
         EXPECT_EQ(chords(), r.chords) << "written into the measure framed, its own chord";
+        doc->curseur = 0;
+        close_assistant();
+    }
+}
+
+// "Ajouter ou effacer des mesures..." and "Coller les mesures" under the assistant, nothing
+// selected: they work at the measure the assistant frames, not at the document's first measure
+// (which took the measure added after it, or the block pasted over its own music).
+TEST_F(AssistantMeasureCommands, TheEditionMenuWorksAtTheMeasureTheAssistantFrames)
+{
+    constexpr short kMeasuresDialogOk = 18, kAddRadio = 1, kEraseRadio = 2;
+    auto dialog = [&]() -> CDialog* {
+        for (platform::WindowId w : wm->top_level_windows())
+            if (CDialog* d = dynamic_cast<CDialog*>(get_cpan_from_handle(w)))
+                if (d->radio(kAddRadio) && d->radio(kEraseRadio)) return d;
+        return nullptr;
+    };
+    const struct {
+        const char* what;
+        int32_t command;
+        std::vector<std::string> chords;  // columns 1..8 afterwards
+    } rows[] = {
+        {"a measure added after the measure framed", CMD_AJOUTER_EFFACER, {"C", "F", "G", "", "Am", "", "Dm", ""}},
+        {"the measure of \"F\" pasted on the measure framed",
+         CMD_COLLER_MESURES,
+         {"C", "F", "G", "", "F", "Dm", "", ""}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(open_composition());
+        // The measure of "F" in the clipboard, the selection gone.
+        v->selectionner(2, 2, 1, 1);
+        commande_edition(v, CMD_COPIER_MESURES);
+        v->nouvelle_selection_mesures(0, 0, 0, 0, 1);
+        assistant_command(false);
+        ASSERT_TRUE(compo_active);
+        ASSERT_NE(composer, nullptr);
+        composer->set_cur_mes(5);  // the measure of "Am"
+        doc->cur_mes = 1;
+        DialogSteps steps;
+        steps.start(*wm, {[&] {
+            CPanel* ok = dialog()->find_child(kMeasuresDialogOk);
+            ASSERT_NE(ok, nullptr);
+            inject_click(*wm, wm->client_to_screen(ok->hwnd, {10, 10}));
+        }},
+                    [&] { return dialog() != nullptr; });
+        menu_handler(r.command);
+        steps.stop();
+        EXPECT_EQ(steps.all_ran(), r.command == CMD_AJOUTER_EFFACER) << "the dialog of the measures only";
+        EXPECT_EQ(chords(), r.chords);
         close_assistant();
     }
 }

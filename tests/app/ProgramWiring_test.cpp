@@ -237,6 +237,7 @@ std::vector<WiringField> fields()
         FIELD(editeur_hooks, symbol_written, Wired),
         FIELD(editeur_hooks, view_menu, Wired),
         FIELD(editeur_hooks, view_command, Wired),
+        FIELD(editeur_hooks, framed_column, Wired),
         FIELD(note_menu_hooks, edit_play_parameters, Wired),
         // A chord symbol's menu and its analysis dialog.
         FIELD(note_menu_hooks, modify_analyse, Wired),

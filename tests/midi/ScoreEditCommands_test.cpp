@@ -416,3 +416,41 @@ TEST(ScoreEditCommands, ARecordedTakeIsTranscribedAndUndoneAsOne)
 }
 
 }  // namespace
+
+namespace {
+
+// Where "Coller les mesures" and "Ajouter ou effacer des mesures..." work: the step cursor while
+// step entry is on, then the selection shown, then the measure the composition assistant frames,
+// then a selection kept hidden, then the document's current measure; always within the score.
+TEST(ScoreEditCommands, TheCommandsWorkAtTheMeasureTheUserIsOn)
+{
+    struct Case {
+        const char* what;
+        EditPlaceFacts facts;
+        EditPlace expected;
+    };
+    // Facts in order: selection column and staff, selection shown, step entry, cursor column and
+    // staff, framed column, document column, columns, staves.
+    const Case cases[] = {
+        {"nothing but the document's measure", {0, 0, false, false, 1, 1, 0, 3, 8, 2}, {3, 1}},
+        {"the selection shown", {5, 2, true, false, 6, 1, 7, 3, 8, 2}, {5, 2}},
+        {"a selection kept hidden", {5, 2, false, false, 6, 1, 0, 3, 8, 2}, {5, 2}},
+        {"the step cursor while it is on", {0, 0, false, true, 6, 2, 7, 1, 8, 2}, {6, 2}},
+        {"the step cursor before a selection hidden", {2, 1, false, true, 6, 2, 0, 1, 8, 2}, {6, 2}},
+        {"a step cursor put away is left", {0, 0, false, false, 6, 2, 0, 1, 8, 2}, {1, 1}},
+        {"the measure the assistant frames", {0, 0, false, false, 6, 2, 5, 1, 8, 2}, {5, 1}},
+        {"the frame before a selection hidden", {2, 1, false, false, 6, 2, 5, 1, 8, 2}, {5, 1}},
+        {"the selection shown before the frame", {2, 1, true, false, 6, 2, 5, 1, 8, 2}, {2, 1}},
+        {"the step cursor before the frame", {0, 0, false, true, 6, 2, 5, 1, 8, 2}, {6, 2}},
+        {"a frame past the last measure", {0, 0, false, false, 0, 0, 12, 1, 8, 2}, {8, 1}},
+        {"a cursor on a staff gone", {0, 0, false, true, 4, 3, 0, 1, 8, 2}, {4, 2}},
+        {"a document measure of 0", {0, 0, false, false, 0, 0, 0, 0, 8, 2}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        const EditPlace p = edit_place(c.facts);
+        EXPECT_EQ(p.column, c.expected.column) << c.what;
+        EXPECT_EQ(p.staff, c.expected.staff) << c.what;
+    }
+}
+
+}  // namespace

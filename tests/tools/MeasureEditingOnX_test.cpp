@@ -492,4 +492,107 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     free_loaded(after);
 }
 
+// The pitches of the notes of each column of the first staff of a score.
+std::vector<std::vector<short>> pitches_by_column(Document* d)
+{
+    std::vector<std::vector<short>> out;
+    for (const auto& column : notes_by_column(d)) {
+        out.emplace_back();
+        for (const CNote* n : column) out.back().push_back(n->pitch);
+    }
+    return out;
+}
+
+// With nothing selected and the step cursor put in measure 5 by a press, "Édition" works at
+// measure 5: "Ajouter ou effacer des mesures..." adds its measure after it, and "Coller les
+// mesures" pastes the measure copied (measure 2) over it. Both worked at measure 1, the paste
+// writing over the first notes of the piece. The score is saved and read back.
+TEST_F(MeasureEditingOnX, TheEditionMenuWorksAtTheStepCursorsMeasure)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string program_dir = program_folder();
+    using Columns = std::vector<std::vector<short>>;
+    const struct {
+        const char* what;
+        int item;  // of "Édition"
+        std::function<Columns(const Columns&)> expected;  // from the melody's columns
+    } rows[] = {
+        {"a measure added", 4,
+         [](const Columns& c) {
+             Columns out(c.begin(), c.begin() + 5);
+             out.emplace_back();
+             out.insert(out.end(), c.begin() + 5, c.end());
+             return out;
+         }},
+        {"measure 2 pasted", 2,
+         [](const Columns& c) {
+             Columns out = c;
+             out[4] = c[1];
+             return out;
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string name = r.item == 4 ? "ajoutee" : "collee";
+        const std::string melody = home / (name + ".bcc");
+        std::filesystem::copy_file(std::string(test_data_dir()) + "/scores/melody.bcc", melody,
+                                   std::filesystem::copy_options::overwrite_existing);
+        pid = start_program_on_x(home, server.display(), program_dir, {"--editor", melody});
+        std::vector<ScreenMeasure> m;
+        ASSERT_TRUE(wait_for([&] {
+            m = measures("measure_editing_cursor_start.png");
+            caption = palette_caption(kTools.left, kTools.top);
+            return m.size() >= 8 && caption >= 0;
+        })) << "the melody's eight measures and the palettes";
+        pause();
+        // Measure 2 copied: selected with the selection tool, "Copier les mesures".
+        ASSERT_TRUE(pick(kTools, 0, 3)) << "the selection tool";
+        ASSERT_TRUE(selects(m[1])) << "measure 2 selected";
+        menu_item(kEdition, 1);
+        pause();
+        // The step cursor (which takes the selection away), pressed into measure 5.
+        ASSERT_TRUE(step_cursor_turns(kTools.left, kTools.top, true, [&] { key("p"); })) << "the step cursor";
+        click_in(m[4]);
+        pause();
+        shot("measure_editing_cursor_in_5.png");
+        if (r.item == 4) {
+            menu_item(kEdition, 4);
+            ASSERT_TRUE(wait_for([&] { return dialog_shown(380, 250); })) << "the measures dialog";
+            pause();
+            ASSERT_TRUE(dialog_closes([&] { click(dialog_point(380, 250, 200, 199)); })) << "a measure added";
+        } else {
+            ASSERT_TRUE(draws_in(area_of(m[4]), [&] { menu_item(kEdition, 2); })) << "pasted on measure 5";
+        }
+        settled("measure_editing_cursor_" + name + ".png", 8);
+        // Saved under a name of its own ("Fichier" > "Enregistrer", the ninth enabled item).
+        ASSERT_TRUE(menu_opens([&] { click(kFichier, 32); }));
+        ASSERT_TRUE(menu_down(9));
+        ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
+        pause();
+        const std::string saved_name = name + "2";
+        for (char k : saved_name) key(std::string(1, k).c_str());
+        key("Return");
+        std::string saved;
+        ASSERT_TRUE(wait_for([&] {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+                if (e.path().filename() == saved_name + ".bcc") saved = e.path().string();
+            return !saved.empty();
+        })) << "the score is saved under its name";
+        key("q", true);
+        EXPECT_TRUE(wait_program_exit(pid));
+        pid = 0;
+
+        Document* before = load_from(std::string(test_data_dir()) + "/scores/melody.bcc");
+        Document* after = load_from(saved);
+        ASSERT_NE(before, nullptr);
+        ASSERT_NE(after, nullptr);
+        const Columns old_columns = pitches_by_column(before);
+        ASSERT_EQ(old_columns.size(), 8u);
+        EXPECT_EQ(pitches_by_column(after), r.expected(old_columns));
+        free_loaded(before);
+        free_loaded(after);
+    }
+}
+
 }  // namespace measure_editing_on_x
