@@ -105,6 +105,11 @@ void CTextedit::refuse_numbers_past_short()
     if (EditControl* c = edit_control(this)) c->set_number_range(kShortRange);
 }
 
+void CTextedit::accept_digits_only()
+{
+    if (EditControl* c = edit_control(this)) c->set_digits_only(true);
+}
+
 void CTextedit::set_string_ptr(char* buffer, short size)
 {
     string_ptr = buffer;

@@ -24,6 +24,9 @@ public:
     // Binds the field to numbers of 16 bits: a digit that would take its number past them is
     // refused with the bell.
     void refuse_numbers_past_short();
+    // The field takes digits only (a count, a page or a measure number): a letter, a space or a
+    // sign typed is refused with the bell.
+    void accept_digits_only();
     // Binds a buffer of `size` bytes (0: max_char + 1); the field's text is copied into it at
     // every change, cut to what it holds with its terminator.
     void set_string_ptr(char* buffer, short size = 0);

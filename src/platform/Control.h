@@ -238,6 +238,10 @@ bool edit_refuses_character(int32_t character, int32_t kept, int32_t limit);
 // it holding `text`: when the number it starts with would pass the range.
 bool edit_refuses_number(const std::string& text, const std::optional<NumberRange>& range);
 
+// Whether a field that takes digits only (a count, a page or a measure number) refuses a typed
+// `character`: any other printable character, with the bell.
+bool edit_refuses_non_digit(int32_t character, bool digits_only);
+
 class EditControl : public Control {
 public:
     EditControl(WindowId window, uint32_t flags) : Control(ControlKind::Edit, window, flags) {}
@@ -246,6 +250,8 @@ public:
     // A field bound to a number of `range`: typing that would take the number past it is
     // refused with the bell.
     void set_number_range(NumberRange range) { number_range_ = range; }
+    // A field that takes digits only: any other character typed is refused with the bell.
+    void set_digits_only(bool on) { digits_only_ = on; }
     int32_t limit() const { return limit_; }
     void set_read_only(bool on)
     {
@@ -278,6 +284,7 @@ private:
     static int32_t line_of(const std::vector<Line>& lines, int32_t at);
     int32_t limit_ = 0;
     std::optional<NumberRange> number_range_;  // none: any text
+    bool digits_only_ = false;
     bool read_only_ = false;
     int32_t anchor_ = 0, caret_ = 0;
     bool selecting_ = false;

@@ -19,6 +19,12 @@ bool edit_refuses_character(int32_t character, int32_t kept, int32_t limit)
     return character >= 32 && character != 127 && limit > 0 && kept >= limit;
 }
 
+bool edit_refuses_non_digit(int32_t character, bool digits_only)
+{
+    const bool printable = character >= 32 && character != 127;
+    return digits_only && printable && (character < '0' || character > '9');
+}
+
 bool edit_refuses_number(const std::string& text, const std::optional<NumberRange>& range)
 {
     return range && number_passes_range(text, *range);
@@ -163,6 +169,10 @@ void EditControl::type(int32_t c)
         return;
     }
     if (c < 32 || c == 127) return;
+    if (edit_refuses_non_digit(c, digits_only_)) {
+        wm().backend().bell();
+        return;
+    }
     if (flags_ & CtlUpperCase) c = std::toupper((unsigned char)c);
     // The accented small letters of Windows-1252 have their capitals 32 lower.
     if ((flags_ & CtlUpperCase) && c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 32;

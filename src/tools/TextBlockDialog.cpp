@@ -109,7 +109,8 @@ void fill_block(Controls& c, const Preview& p, CTextBloc* t, bool raise_spacing)
     t->type = c.radio(block_item::KindPage);
     t->meas = c.number(block_item::Measure);
     t->staff = c.number(block_item::Staff);
-    t->page = t->type == text_block::FromPage ? c.number(block_item::FirstPage) : c.number(block_item::Page);
+    t->page = text_block::stored_page(t->type == text_block::FromPage ? c.number(block_item::FirstPage)
+                                                                      : c.number(block_item::Page));
     t->font.set(&p.font);
     t->color = p.colour;
     const short spacing = c.number(block_item::Spacing);
@@ -191,6 +192,9 @@ CTextBloc* edit_bloc_texte(CTextBloc* t, short creating)
     c.set_number(block_item::Staff, t->staff);
     c.set_number(block_item::Page, t->page);
     c.set_number(block_item::FirstPage, t->type == text_block::FromPage ? t->page : 1);
+    for (short id :
+         {block_item::Spacing, block_item::Measure, block_item::Staff, block_item::Page, block_item::FirstPage})
+        if (d->te(id)) d->te(id)->accept_digits_only();
     c.show_kind(t->type);
     const text_block::KindChoices choices = text_block::kind_choices(t->type, creating != 0);
     c.enable(block_item::KindPage, choices.page_only);

@@ -77,6 +77,13 @@ inline short stored_line_spacing(short typed)
     return typed < kMinLineSpacing ? kMinLineSpacing : typed;
 }
 
+// The page a dialog stores: the first when the page field reads less (left empty or 0), since a
+// page block on no page would show nowhere.
+inline short stored_page(short typed)
+{
+    return typed < 1 ? (short)1 : typed;
+}
+
 // What the dialog enables for a kind: the placement controls (radios 7 to 9 and check 5), the
 // measure and staff fields, the page field, the first-page field.
 struct KindControls {

@@ -193,6 +193,41 @@ TEST_F(Controls, EditFieldsRingTheBellForTheCharactersTheyRefuse)
     }
 }
 
+// A field that takes digits only refuses every other printable character with the bell, and
+// takes digits and the keys that are no characters (Backspace) as any field does.
+TEST_F(Controls, AFieldOfDigitsRefusesLettersSpacesAndSigns)
+{
+    struct Case {
+        const char* typed;
+        bool digits_only;
+        const char* text;
+        int bells;
+    };
+    for (const Case& c : {
+             Case{"12", true, "12", 0},
+             Case{"a", true, "", 1},
+             Case{"1 2", true, "12", 1},
+             Case{"-3", true, "3", 1},
+             Case{"4b5", true, "45", 1},
+             Case{"4b5", false, "4b5", 0},
+         }) {
+        auto* edit = make<EditControl>(ControlKind::Edit, CtlAutoHScroll, {10, 10, 200, 30});
+        edit->set_digits_only(c.digits_only);
+        wm->set_focus(edit->window());
+        auto& backend = static_cast<HeadlessBackend&>(wm->backend());
+        const int before = backend.bells();
+        wm->inject_text(c.typed);
+        run();
+        EXPECT_EQ(edit->text(), c.text) << c.typed;
+        EXPECT_EQ(backend.bells() - before, c.bells) << c.typed;
+        wm->destroy_window(edit->window());
+    }
+    for (int32_t character = 0; character < 256; character++)
+        EXPECT_EQ(edit_refuses_non_digit(character, true),
+                  character >= 32 && character != 127 && (character < '0' || character > '9'))
+            << character;
+}
+
 TEST_F(Controls, CtrlASelectsTheWholeTextAndTypingReplacesIt)
 {
     // A with the modifiers held, then "x" typed, in a field holding a name with the caret at its

@@ -283,6 +283,60 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
     free_loaded(d);
 }
 
+// A page block whose page field is typed over with letters: they are refused with the bell, and
+// the block stays on the page it was made on, drawn there, saved there. The letters made the
+// page 0: the text showed on no page and could not be pressed again.
+TEST_F(SymbolsOnX, LettersTypedInThePageOfATextAreRefusedAndTheTextStaysOnItsPage)
+{
+    const std::string program_dir = program_folder();
+    pid_t pid = 0;
+    ScreenStaff staff;
+    start_new_composition(program_dir, &pid, &staff, "symbols_xvfb_page_empty.png");
+    if (HasFatalFailure()) return;
+    const int left = staff.bars[1], right = staff.bars[2], top = staff.lines[0];
+    const auto then = [&] { pause(); };
+    const int tw = 560, th = 450;
+    ASSERT_TRUE(pick(kTools, 1, 1)) << "the text tool";
+    ASSERT_TRUE(dialog_opens([&] { click((left + right) / 2, top - 60 > 100 ? top - 60 : top - 20); }))
+        << "the text dialog";
+    pause();
+    click(dialog_point(tw, th, 280, 95)), then();
+    for (const char* k : {"b", "o", "n", "j", "o", "u", "r"}) key(k);
+    click(dialog_point(tw, th, 35, 286)), then();  // on one page
+    click(dialog_point(tw, th, 250, 286)), then();  // its page, 1
+    key("a", true);  // all of it chosen
+    for (const char* k : {"z", "z", "space"}) key(k);
+    pause();
+    shot("symbols_xvfb_page_letters.png");
+    ASSERT_TRUE(dialog_closes([&] { click(dialog_point(tw, th, 390, 409)); })) << "the text is placed";
+    pause();
+    shot("symbols_xvfb_page_after.png");
+
+    ASSERT_TRUE(menu_opens([&] { click(30, 32); }));
+    ASSERT_TRUE(menu_down(9));
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
+    for (const char* k : {"p", "a", "g", "e"}) key(k);
+    key("Return");
+    std::string saved;
+    ASSERT_TRUE(wait_for([&] {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+            if (e.path().filename() == "page.bcc") saved = e.path().string();
+        return !saved.empty();
+    })) << "the score is saved under its name";
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+
+    Document* d = load_from(saved);
+    ASSERT_NE(d, nullptr);
+    CTextBloc* text = nullptr;
+    for (short i = 1; i <= d->max_ptx; i++)
+        if (d->ptx[i] && std::string(d->ptx[i]->text.get()) == "bonjour") text = d->ptx[i];
+    ASSERT_NE(text, nullptr) << "the text is a page block";
+    EXPECT_EQ(text->type, 1);
+    EXPECT_EQ(text->page, 1) << "on the page it was made on";
+    free_loaded(d);
+}
+
 // Keys typed with the pointer tool over a note put their symbols on that note, as a press of
 // their tools there does: with the X pointer on the head of the first note of a measure, "x"
 // puts an accent on it, centred on the head and clear of the bar line before it, and "f" a

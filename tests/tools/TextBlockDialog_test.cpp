@@ -242,3 +242,46 @@ TEST(TextBlockDialogKeys, OnlyCtrlReturnInAFieldOfSeveralLinesBreaksTheLine)
         EXPECT_EQ(return_breaks_line(c.key, c.modifiers, c.multi_line), c.breaks)
             << c.key << " " << c.modifiers << " " << c.multi_line;
 }
+
+// The number fields take digits only: letters, spaces and signs typed into the page, the first
+// page, the measure, the staff and the line spacing are refused, and a page block keeps a page it
+// shows on. Letters made the page read 0: a page block typed so showed on no page, its text lost
+// from sight.
+TEST_F(TextBlockDialog, TheNumberFieldsTakeDigitsOnlyAndAPageBlockKeepsAPage)
+{
+    const struct {
+        const char* what;
+        short kind, field;  // the block's kind, the field typed into
+        const char* typed;
+        const char* shown;  // what the field shows afterwards
+        short page;  // the block's page after OK
+    } cases[] = {
+        {"letters in the page", tb::PageOnly, 18, "zz", "", 1},
+        {"a page typed with a space", tb::PageOnly, 18, "2 a", "2", 2},
+        {"a page of 0", tb::PageOnly, 18, "0", "0", 1},
+        {"a sign before the first page", tb::FromPage, 19, "-3", "3", 3},
+        {"letters in the measure", tb::InMeasure, 15, "ab4", "4", 1},
+        {"a space in the staff", tb::InMeasure, 17, " 2", "2", 1},
+        {"letters in the line spacing", tb::PageOnly, 27, "x150", "150", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTextBloc t;
+        t.type = c.kind;
+        t.text.set("Bonjour");
+        std::string shown;
+        CTextBloc* result = run({{[&] {
+                                      dialog()->te(c.field)->set_text("");
+                                      dialog()->set_focus(c.field);
+                                  },
+                                  [&] { wm->inject_text(c.typed); },
+                                  [&] {
+                                      shown = field(c.field);
+                                      ok();
+                                  }}},
+                                &t, 1);
+        EXPECT_EQ(result, &t);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(t.page, c.page);
+    }
+}

@@ -129,6 +129,11 @@ TEST(TextBlocks, TheDialogsControlsFollowTheKindAndAnEditedBlockKeepsItsSort)
     for (short typed : {0, 5, 19}) EXPECT_EQ(text_block::stored_line_spacing(typed), 20);
     EXPECT_EQ(text_block::stored_line_spacing(20), 20);
     EXPECT_EQ(text_block::stored_line_spacing(150), 150);
+    // A page left empty, 0 or below is the first.
+    const struct {
+        short typed, stored;
+    } pages[] = {{-5, 1}, {0, 1}, {1, 1}, {7, 7}};
+    for (const auto& p : pages) EXPECT_EQ(text_block::stored_page(p.typed), p.stored) << p.typed;
 }
 
 TEST(TextBlocks, APageBlockShowsOnItsPageOrFromItsPageOn)
