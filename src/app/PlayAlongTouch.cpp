@@ -225,6 +225,24 @@ bool brindle_cot_idle()
 
 // ---- The player ----
 
+// What staff s's instrument set-up gives its channel (bank, program, controllers, bend), as a
+// render of the set-up writes it; the document is the current one.
+static ChannelSettings opening_settings(short s)
+{
+    ChannelSettings opening;
+    CScoreRender render;
+    Piste* setup = render.jouer_mesures(1, 1, 0, 1, s, creer_piste(PISTE_NEW_ROOM), 0);
+    for (short k = 1; setup && k <= setup->tot; k++) {
+        const MidiEvent& e = setup->event[k];
+        const short kind = setting_kind(e);
+        if (kind < 0) continue;
+        opening.message[(size_t)kind] = {e.buf[0], e.buf[1], e.buf[2]};
+        opening.given[(size_t)kind] = true;
+    }
+    if (setup) detruire_piste(setup);
+    return opening;
+}
+
 void Brindlecot::prepare_player()
 {
     if (!player_io) player_io = std::make_unique<ProgramIo>(this);
@@ -243,6 +261,7 @@ void Brindlecot::prepare_player()
             t.port = std::clamp<short>(ins.port, 1, 4);
             t.soloist = ins.in_roll & 1;
             t.group_trigger = ins.accol_type == 1 && ins.accol_tot == 1;
+            t.opening = opening_settings(s);
         }
         player_score.columns.resize((size_t)N + 1);
         for (short m = 1; m <= N; m++) {

@@ -9,7 +9,8 @@
 namespace {
 
 constexpr unsigned char kNoteOn = 0x90, kNoteOff = 0x80, kControl = 0xB0, kPolyPressure = 0xA0;
-constexpr unsigned char kProgramChange = 0xC0;
+constexpr unsigned char kProgramChange = 0xC0, kPitchBend = 0xE0;
+constexpr unsigned char kFirstChannelModeControl = 120;
 constexpr unsigned char kTempoMarker = 1, kHighlightMarker = 2;
 constexpr unsigned char kSilent = 0x80;  // a held pitch that does not sound
 constexpr unsigned char kVolumeControl = 7;
@@ -510,6 +511,14 @@ public:
                         }
                 }
             }
+            // The program, controllers and bend of the place gone back to: those the events passed
+            // back over had changed would sound on in the music before them.
+            const ChannelSettings before = settings_before(t_, e, next, track_.opening);
+            for (size_t kind = 0; kind < (size_t)kSettingKinds; kind++) {
+                if (!before.given[kind]) continue;
+                const std::array<unsigned char, 3>& m = before.message[kind];
+                send_other(io_, MidiEvent{t_->event[e].time, {m[0], m[1], m[2], 0xFF}}, i, s_.cur_volacc, s_.band);
+            }
         }
         return c;
     }
@@ -658,6 +667,46 @@ private:
 };
 
 }  // namespace
+
+short setting_kind(const MidiEvent& e)
+{
+    if (!is_midi(e)) return -1;
+    switch (e.buf[0] & 0xF0) {
+    case kControl: return e.buf[1] < kFirstChannelModeControl ? (short)e.buf[1] : (short)-1;
+    case kProgramChange: return kProgramSetting;
+    case kPitchBend: return kBendSetting;
+    default: return -1;
+    }
+}
+
+ChannelSettings settings_before(const Piste* t, short e, short next, const ChannelSettings& opening)
+{
+    ChannelSettings before;
+    if (!t || e < 1 || e > t->tot) return before;
+    const int32_t here = t->event[e].time;
+    std::array<bool, kSettingKinds> undone{}, set_here{};
+    for (short k = e; k < next && k <= t->tot; k++) {
+        const short kind = setting_kind(t->event[k]);
+        if (kind < 0) continue;
+        undone[(size_t)kind] = true;
+        if (t->event[k].time == here) set_here[(size_t)kind] = true;
+    }
+    for (short kind = 0; kind < kSettingKinds; kind++) {
+        const size_t K = (size_t)kind;
+        if (!undone[K] || set_here[K]) continue;
+        for (short k = (short)(e - 1); k >= 1 && !before.given[K]; k--) {
+            const MidiEvent& ev = t->event[k];
+            if (setting_kind(ev) != kind) continue;
+            before.message[K] = {ev.buf[0], ev.buf[1], ev.buf[2]};
+            before.given[K] = true;
+        }
+        if (!before.given[K] && opening.given[K]) {
+            before.message[K] = opening.message[K];
+            before.given[K] = true;
+        }
+    }
+    return before;
+}
 
 std::vector<short> sounding_pitches(const unsigned char* tab)
 {

@@ -26,10 +26,12 @@
 #include "midi/JumpTempo.h"
 #include "score/ToolNumbers.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
+struct MidiEvent;
 struct Piste;
 
 // A column of this mode plays once and stops.
@@ -104,12 +106,30 @@ struct PlayerColumn {
     std::vector<char> chord;  // the chord block's text (empty: none), 0-terminated
     std::vector<short> first_event;  // per track 1..tracks (entry 0 unused): 0 none
 };
+// The settings a track's channel messages make, by kind: each controller (0..119), the program
+// (its bank among the controllers) and the pitch bend.
+constexpr short kProgramSetting = 128, kBendSetting = 129, kSettingKinds = 130;
+struct ChannelSettings {
+    std::array<std::array<unsigned char, 3>, kSettingKinds> message{};  // status, data 1, data 2
+    std::array<bool, kSettingKinds> given{};
+};
+// The kind of setting a track's event makes (-1: none: a note, a pressure, a channel mode message
+// or an internal event).
+short setting_kind(const MidiEvent& e);
+// Track t going back from event `next` to event `e`: each setting that events e..next-1 changed,
+// as it stood before event e: the last earlier message of its kind in the track, else what the
+// instrument's set-up (`opening`) gives. A setting that a message at e's own tick makes is left
+// to the pass that plays it there.
+ChannelSettings settings_before(const Piste* t, short e, short next, const ChannelSettings& opening);
+
 struct PlayerTrack {
     Piste* piste = nullptr;
     short channel = 1;  // 1..16
     short port = 1;
     bool soloist = false;
     bool group_trigger = false;
+    // What the instrument's set-up gives the channel before the track's first event.
+    ChannelSettings opening = {};
 };
 struct PlayerScore {
     std::vector<PlayerColumn> columns;  // entries 1..measure count (entry 0 unused)

@@ -770,4 +770,73 @@ TEST_F(Player, AFingerShortOfAMeasuresFirstNotePlaysThatMeasure)
     }
 }
 
+// A band's track going back to an earlier measure gives its channel the program, controllers and
+// bend in force there: those of a later measure passed over before sound no longer in the music
+// before them. The track's own earlier messages come first, then the instrument's set-up.
+TEST_F(Player, GoingBackGivesTheChannelTheSettingsInForceThere)
+{
+    columns({1920, 1920, 1920});
+    const auto message = [](int32_t time, unsigned char status, unsigned char d1, unsigned char d2) {
+        return MidiEvent{time, {status, d1, d2, 0xFF}};
+    };
+    struct Case {
+        const char* what;
+        std::vector<MidiEvent> settings;  // besides a note in each column
+        std::vector<Sent> opening;  // the instrument's set-up
+        short from, to;  // columns touched in order (at 600 ticks into each)
+        std::vector<Sent> sent;  // at the second touch, notes left out
+    };
+    const Case cases[] = {
+        {"a program of column 2, the set-up's before it",
+         {message(1920, 0xC1, 19, 0)},
+         {{1, 0xC1, 4, 0}},
+         2,
+         1,
+         {{1, 0xC1, 4, 0}}},
+        {"a pan of column 2, the track's own before it",
+         {message(0, 0xB1, 10, 100), message(1920, 0xB1, 10, 20)},
+         {{1, 0xB1, 10, 64}},
+         2,
+         1,
+         {{1, 0xB1, 10, 100}}},
+        {"a bank and program of column 3, back to column 1",
+         {message(3840, 0xB1, 0, 8), message(3840, 0xC1, 19, 0)},
+         {{1, 0xB1, 0, 0}, {1, 0xC1, 4, 0}},
+         3,
+         1,
+         {{1, 0xB1, 0, 0}, {1, 0xC1, 4, 0}}},
+        {"a bend of column 2", {message(1920, 0xE1, 0, 96)}, {{1, 0xE1, 0, 64}}, 2, 1, {{1, 0xE1, 0, 64}}},
+        {"a setting neither the set-up nor the track gave before", {message(1920, 0xB1, 91, 90)}, {}, 2, 1, {}},
+        {"forward, nothing given back", {message(1920, 0xC1, 19, 0)}, {{1, 0xC1, 4, 0}}, 1, 2, {{1, 0xC1, 19, 0}}},
+        {"back within column 2, past no setting", {message(1920, 0xC1, 19, 0)}, {{1, 0xC1, 4, 0}}, 2, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<MidiEvent> events = {on(0, 48, 70, 2), off(1800, 48, 2),    on(1920, 50, 70, 2),
+                                         off(3700, 50, 2), on(3840, 52, 70, 2), off(5700, 52, 2)};
+        events.insert(events.end(), c.settings.begin(), c.settings.end());
+        std::stable_sort(events.begin(), events.end(),
+                         [](const MidiEvent& a, const MidiEvent& b) { return a.time < b.time; });
+        score.tracks.clear();
+        tracks.clear();
+        const short band = add(track(events), 2, false);
+        for (const Sent& o : c.opening) {
+            const size_t kind = (size_t)setting_kind(message(0, o.b0, o.b1, o.b2));
+            score.tracks[(size_t)band].opening.message[kind] = {o.b0, o.b1, o.b2};
+            score.tracks[(size_t)band].opening.given[kind] = true;
+        }
+        shared.accomp_actif = 0;  // the band follows the finger
+        player.reset_tracks();
+        touch(c.from, 600);
+        player.jeu();
+        io.out.clear();
+        touch(c.to, c.from == c.to ? 300 : 600);
+        player.jeu();
+        std::vector<Sent> settings;
+        for (const Sent& s : io.out)
+            if ((s.b0 & 0xE0) != 0x80) settings.push_back(s);  // not a note
+        EXPECT_EQ(settings, c.sent);
+    }
+}
+
 }  // namespace touch_player
