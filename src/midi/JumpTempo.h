@@ -39,3 +39,22 @@ struct ColumnBegun {
 // for column c, then notes) and on another staff's call for the same pass (the same tick).
 std::optional<short> tempo_coming_back(std::vector<ColumnBegun>& met, short column, int32_t tick, short tempo,
                                        short score_tempo);
+
+// The settings a play that jumps into a staff's own track gives its channel, as though it had
+// gone through the music before: the channel messages that last (a controller other than the
+// volume, which the accompaniment's level governs, and the channel modes; the program; the pitch
+// bend), by kind (the controller's number, kJumpProgram, kJumpBend).
+constexpr short kJumpProgram = 128, kJumpBend = 129, kJumpSettingKinds = 130;
+using ChannelMessage = std::array<unsigned char, 3>;
+// The kind of setting a track event (its four bytes) makes; -1 for none.
+short jump_setting_kind(const std::array<unsigned char, 4>& bytes);
+// For a jump to tick `at` of a track whose events (`ticks` and `bytes`, in time order) set such
+// kinds: for each kind the track sets, its last message before `at`; where the track sets it only
+// from `at` on, what the instrument's set-up gives (`set_up`, nothing when it gives none), so that
+// a way back undoes what the music after it changed. Kinds that `kept` refuses are left out (a
+// staff played from its notation replays some controllers only). Lowest kind first: a bank
+// before its program.
+std::vector<ChannelMessage> settings_at_jump(const std::vector<int32_t>& ticks,
+                                             const std::vector<std::array<unsigned char, 4>>& bytes, int32_t at,
+                                             const std::array<std::optional<ChannelMessage>, kJumpSettingKinds>& set_up,
+                                             bool (*kept)(short kind));

@@ -282,10 +282,57 @@ bool CScoreRender::tempo_after_jump(int32_t when, int32_t l1, short not_track)
     return true;
 }
 
+void CScoreRender::settings_after_jump(int32_t when, int32_t l1, short not_track)
+{
+    if (not_track) return;
+    const bool solo = any_solo(nullptr);
+    const short staves = std::min({staff_count(), doc->tot_ins, doc->tot_piste});
+    std::vector<int32_t> ticks;
+    std::vector<std::array<unsigned char, 4>> bytes;
+    for (short p = 1; p <= staves; p++) {
+        const Ins& ins = doc->ins[p];
+        const Piste* own = doc->piste[p];
+        if (!own || own->tot < 1 || !sounds_in_play(ins, solo) || recording_staff(p)) continue;
+        ticks.clear();
+        bytes.clear();
+        for (short i = 1; i <= own->tot; i++) {
+            ticks.push_back(own->event[i].time);
+            bytes.push_back({own->event[i].buf[0], own->event[i].buf[1], own->event[i].buf[2], own->event[i].buf[3]});
+        }
+        const unsigned char ch = (unsigned char)(ins.canal - 1);
+        // What the set-up pass gave the channel (its bank aside).
+        std::array<std::optional<ChannelMessage>, kJumpSettingKinds> set_up{};
+        if (ins.patch >= 1)
+            set_up[kJumpProgram] =
+                ChannelMessage{(unsigned char)(0xC0 + ch), (unsigned char)((ins.patch - 1) & 0x7F), 0};
+        for (short c = 0; c < kJumpProgram; c++)
+            if (ins.effet[c] != 255)
+                set_up[(size_t)c] =
+                    ChannelMessage{(unsigned char)(0xB0 + ch), (unsigned char)c, (unsigned char)(ins.effet[c] & 0x7F)};
+        // A pedal the set-up leaves alone is up before the track presses it.
+        if (!set_up[kSustainPedalNumber])
+            set_up[kSustainPedalNumber] = ChannelMessage{(unsigned char)(0xB0 + ch), kSustainPedalNumber, 0};
+        const int32_t bend = std::clamp(ins.pitch_bend + 8192, 0, 16383);
+        set_up[kJumpBend] = ChannelMessage{(unsigned char)(0xE0 + ch), (unsigned char)(bend & 0x7F),
+                                           (unsigned char)((bend >> 7) & 0x7F)};
+        // A staff played from its notation replays from its track only the controllers beside it.
+        auto beside_notation = [](short kind) {
+            return kind < kJumpProgram && is_controller_beside_notation(0xB0, (unsigned char)kind);
+        };
+        const bool notation = (ins.in_roll & 1) != 0;
+        for (const ChannelMessage& m :
+             settings_at_jump(ticks, bytes, l1, set_up, notation ? +beside_notation : nullptr)) {
+            const char b[3] = {(char)((m[0] & 0xF0) | ch), (char)m[1], (char)m[2]};
+            emit(ins.port, when, (m[0] & 0xF0) == 0xC0 ? (short)2 : (short)3, b, 1);
+        }
+    }
+}
+
 void CScoreRender::column_begins(short column, int32_t when, int32_t l1, bool jumped, short midi_file, short not_track)
 {
     if (!doc) return;
     mode = midi_file;
+    if (jumped && midi_file == 0) settings_after_jump(when, l1, not_track);
     if (jumped && tempo_after_jump(when, l1, not_track)) return;
     const std::optional<short> back = tempo_coming_back(columns_met, column, when, tempo_at(when), doc->tempo);
     if (jumped && back) set_tempo(when, *back);

@@ -296,6 +296,9 @@ private:
     // at `when`, the tempo event those tracks set last before it (see JumpTempo.h); false
     // when the tracks change no tempo.
     bool tempo_after_jump(int32_t when, int32_t l1, short not_track);
+    // A live play's jump to tick l1 of the tracks: the program, controllers and bend each
+    // staff's own track holds in force there go out at `when`.
+    void settings_after_jump(int32_t when, int32_t l1, short not_track);
     // Symbols play their rules in working mode 2, except on the staff being recorded over.
     bool rules_play(short p);
     void send_note(Ins* ins, int32_t on, int32_t off, short pitch, short velocity, bool with_on, bool with_off);

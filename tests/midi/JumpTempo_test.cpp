@@ -94,4 +94,48 @@ TEST(JumpTempo, AColumnComeBackToBeginsInTheTempoItBeganWith)
     }
 }
 
+// The settings a jump gives a channel: of each kind the track sets, its last message before the
+// place, else the set-up's; the volume and the channel modes are none of them; a kind the
+// staff does not replay is left out; a bank comes before its program.
+TEST(JumpSettings, EachKindTheTrackSetsTakesItsLastMessageBeforeThePlace)
+{
+    using Bytes = std::array<unsigned char, 4>;
+    const Bytes bank = {0xB0, 0, 8, 0xFF}, organ = {0xC0, 19, 0xFF, 0xFF}, pan = {0xB0, 10, 20, 0xFF},
+                volume = {0xB0, 7, 90, 0xFF}, all_off = {0xB0, 123, 0, 0xFF}, bend = {0xE0, 0, 96, 0xFF},
+                tempo = {1, 0, 90, 0}, note = {0x90, 60, 90, 0xFF};
+    std::array<std::optional<ChannelMessage>, kJumpSettingKinds> set_up{};
+    set_up[kJumpProgram] = ChannelMessage{0xC0, 4, 0};
+    set_up[0] = ChannelMessage{0xB0, 0, 0};
+    struct Case {
+        const char* what;
+        std::vector<int32_t> ticks;
+        std::vector<Bytes> bytes;
+        int32_t at;
+        bool (*kept)(short);
+        std::vector<ChannelMessage> expected;
+    };
+    const Case cases[] = {
+        {"after the changes", {0, 1920, 1920}, {note, bank, organ}, 3840, nullptr, {{0xB0, 0, 8}, {0xC0, 19, 0xFF}}},
+        {"before them: the set-up's", {0, 1920, 1920}, {note, bank, organ}, 960, nullptr, {{0xB0, 0, 0}, {0xC0, 4, 0}}},
+        {"the last of two", {0, 1920}, {pan, Bytes{0xB0, 10, 100, 0xFF}}, 3840, nullptr, {{0xB0, 10, 100}}},
+        {"a kind the set-up does not give", {1920}, {bend}, 960, nullptr, {}},
+        {"neither volume, channel mode, tempo nor note",
+         {0, 0, 0, 0},
+         {volume, all_off, tempo, note},
+         960,
+         nullptr,
+         {}},
+        {"a kind the staff does not replay",
+         {0, 0},
+         {pan, organ},
+         960,
+         [](short kind) { return kind == 10; },
+         {{0xB0, 10, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(settings_at_jump(c.ticks, c.bytes, c.at, set_up, c.kept), c.expected);
+    }
+}
+
 }  // namespace

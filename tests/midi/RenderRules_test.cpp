@@ -918,3 +918,57 @@ TEST_F(LiveRender, AColumnARepeatComesBackToBeginsInTheTempoItBeganWith)
         for (short port = 1; port <= 4; port++) drain(port);
     }
 }
+
+// A live play that jumps into the score (a start after the first measure, the way back of a
+// repeat) gives each staff's channel the program and controllers its own track holds in force
+// there, as though it had gone through the music before: a MIDI file's organ from measure 2
+// sounds from measure 3 on, and the piano of its set-up comes back on the way back to measure 1.
+// A staff played from its notation takes only the controllers it replays (the pedal).
+TEST_F(LiveRender, AJumpGivesTheChannelTheProgramAndControllersInForceThere)
+{
+    write_prefs();
+    make_midi();
+    constexpr int32_t kStart = 1000;
+    constexpr unsigned char kOrgan = 19, kPiano = 4;  // programs from 0
+    struct Case {
+        const char* what;
+        std::vector<short> before;  // columns played before the jump
+        short to;  // the column jumped to
+        short in_roll;
+        std::vector<std::vector<int>> heard;  // (status, data 1) of the settings at the jump
+    };
+    const Case cases[] = {
+        {"a start at column 3", {}, 3, 0, {{0xB1, 64}, {0xC1, kOrgan}}},
+        {"back to column 1 after column 3", {1, 2, 3}, 1, 0, {{0xB1, 64}, {0xC1, kPiano}}},
+        {"a start at column 2, where the program changes", {}, 2, 0, {{0xB1, 64}, {0xC1, kPiano}}},
+        {"a staff played from its notation", {}, 3, 1, {{0xB1, 64}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Score s(3);
+        s.d->ins[1].canal = 2;
+        s.d->ins[1].patch = kPiano + 1;
+        s.d->ins[1].in_roll = c.in_roll;
+        char organ[4] = {(char)0xC1, (char)kOrgan, (char)0xFF, (char)0xFF};
+        char pedal[4] = {(char)0xB1, 64, 127, (char)0xFF};
+        s.d->piste[1] = inserer_dans_piste(kWhole, 2, organ, s.d->piste[1] ? s.d->piste[1] : creer_piste(100));
+        s.d->piste[1] = inserer_dans_piste(kWhole / 2, 3, pedal, s.d->piste[1]);
+        midi->tempo = 120;
+        CScoreRender r;
+        r.reset_effets();
+        saut_de_mesure = 0;
+        int32_t when = kStart;
+        for (short column : c.before) {
+            r.jouer_mesures(column, column, when, 0, 0, nullptr, 0);
+            when += kWhole;
+        }
+        for (short port = 1; port <= 4; port++) drain(port);
+        saut_de_mesure = 1;
+        r.jouer_mesures(c.to, c.to, when, 0, 0, nullptr, 0);
+        std::vector<std::vector<int>> heard;
+        for (const std::vector<int>& m : drain(1))
+            if (m[0] == when && (m[1] == 0xC1 || m[1] == 0xB1)) heard.push_back({m[1], m[2]});
+        EXPECT_EQ(heard, c.heard);
+        for (short port = 2; port <= 4; port++) drain(port);
+    }
+}
