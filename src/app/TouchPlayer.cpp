@@ -468,7 +468,7 @@ public:
     // Forward, the notes started and ended on the way (from the start when the track has no
     // position yet), sending the other events passed; backward, the notes to end and those held
     // at e to start again.
-    PitchChanges changes_towards(short i, short next, short e, short shift)
+    PitchChanges changes_towards(short i, short next, short e, short shift, int32_t place)
     {
         PitchChanges c;
         auto pitch_of = [&](const MidiEvent& ev) { return (short)(ev.buf[1] + shift); };
@@ -520,7 +520,24 @@ public:
                 send_other(io_, MidiEvent{t_->event[e].time, {m[0], m[1], m[2], 0xFF}}, i, s_.cur_volacc, s_.band);
             }
         }
+        // A jump to a place (a chase from the start, a way back): a note that ends at the place's
+        // own tick does not sound again there, its end being the first thing played from there:
+        // the last note of the measure before a window struck again at each of its loops.
+        if (next == 0 || next > e) drop_notes_ending_at(e, place, shift, c);
         return c;
+    }
+
+    // Takes out of the changes the starts of the pitches whose notes end at the place, tick
+    // `place`, where event e stands.
+    void drop_notes_ending_at(short e, int32_t place, short shift, PitchChanges& c) const
+    {
+        if (e < 1 || e > t_->tot || t_->event[e].time != place) return;
+        const int32_t here = place;
+        for (short k = e; k <= t_->tot && t_->event[k].time == here; k++) {
+            if (!ends_note(t_->event[k])) continue;
+            const short p = (short)(t_->event[k].buf[1] + shift);
+            if (playable(p) && c.touched[p] && c.v[p] && !c.f[p] && !t_->tab[p]) c.touched[p] = false;
+        }
     }
 
     // At the same place: the touched soloist's silent notes are to sound again; an untouched
@@ -746,7 +763,8 @@ void TouchPlayer::play_track(short i)
     // A soloist whose place was forgotten (its tracks reset while they changed) waits for the
     // finger: lifted, it strikes nothing again, nor sends the controllers on the way there.
     if (soloist_waits_for_finger(track.soloist, next, s_.touch != 0)) return;
-    const short e = target_event(*score_, i, t, place_of(*score_, s_, track.soloist));
+    const TrackPlace at = place_of(*score_, s_, track.soloist);
+    const short e = target_event(*score_, i, t, at);
     if (e == next && !track.soloist) return;
 
     const short shift = track.soloist ? (short)(12 * s_.transpo) : (short)0;
@@ -756,7 +774,7 @@ void TouchPlayer::play_track(short i)
     if (track.soloist && s_.transpo != last_transpo_) pass.move_held((short)(12 * (s_.transpo - last_transpo_)));
 
     const bool moved = e == 0 || e != next;
-    const PitchChanges c = moved ? pass.changes_towards(i, next, e, shift) : pass.wake_or_silence();
+    const PitchChanges c = moved ? pass.changes_towards(i, next, e, shift, at.tick) : pass.wake_or_silence();
     // The position moves on even when only controllers were passed, so that they are not sent
     // again at the next period.
     t->next = e;

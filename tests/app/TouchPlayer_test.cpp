@@ -839,4 +839,44 @@ TEST_F(Player, GoingBackGivesTheChannelTheSettingsInForceThere)
     }
 }
 
+// A band's window that starts (or starts again, at each of its loops) where the note before it
+// ends does not strike that note again: only the notes held over its start sound there, its own
+// coming with the next period.
+TEST_F(Player, AWindowDoesNotStrikeAgainTheNoteThatEndsAtItsStart)
+{
+    columns({1920, 1920});
+    struct Case {
+        const char* what;
+        int32_t first_end;  // the end of column 1's note 48
+        std::vector<int32_t> places;  // the accompaniment's ticks, in order; the last one is checked
+        std::vector<Sent> sent;
+    };
+    const Case cases[] = {
+        {"a window that starts where the note ends", 1920, {1920}, {}},
+        {"the window's loop back to its start", 1920, {3000, 1920}, {{1, 0x81, 49, 0}}},
+        {"a note held over the window's start", 2400, {3000, 1920}, {{1, 0x91, 48, 70}, {1, 0x81, 49, 0}}},
+        {"a place inside the measure before, the note held there",
+         1920,
+         {3000, 960},
+         {{1, 0x91, 48, 70}, {1, 0x81, 49, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        score.tracks.clear();
+        tracks.clear();
+        add(track({on(0, 48, 70, 2), off(c.first_end, 48, 2), on(1920, 49, 70, 2), off(3800, 49, 2)}), 2, false);
+        player.reset_tracks();
+        for (int32_t tick : c.places) {
+            io.out.clear();
+            const short column = tick < 1920 ? 1 : 2;
+            touch(column, tick - score.columns[(size_t)column].start_time);
+            shared.macc = column;
+            shared.tacc = tick;
+            shared.tracc = tick - score.columns[(size_t)column].start_time;
+            player.jeu();
+        }
+        EXPECT_EQ(io.out, c.sent);
+    }
+}
+
 }  // namespace touch_player
