@@ -296,22 +296,30 @@ short mm_en_unites(short mm, short reduction)
     return (short)((int32_t)mm * 36000 / ((int32_t)in_range(reduction) * 127));
 }
 
-PageFrame cadre_de_page(const Sub_document& s, short reduction)
+namespace {
+
+// The frame along one side of the paper (`paper` mm long): within its outer and inner margins
+// at its start and at its end, in the layout's units at `reduction`.
+PageFrame frame_along(short paper, short outer_start, short inner_start, short outer_end, short inner_end,
+                      short reduction)
 {
     PageFrame f;
-    f.left = (short)(mm_en_unites(s.mme_g, reduction) + mm_en_unites(s.mmi_g, reduction));
-    f.right =
-        (short)(mm_en_unites(s.mmx, reduction) - mm_en_unites(s.mme_d, reduction) - mm_en_unites(s.mmi_d, reduction));
+    f.left = (short)(mm_en_unites(outer_start, reduction) + mm_en_unites(inner_start, reduction));
+    f.right = (short)(mm_en_unites(paper, reduction) - mm_en_unites(outer_end, reduction) -
+                      mm_en_unites(inner_end, reduction));
     return f;
+}
+
+}  // namespace
+
+PageFrame cadre_de_page(const Sub_document& s, short reduction)
+{
+    return frame_along(s.mmx, s.mme_g, s.mmi_g, s.mme_d, s.mmi_d, reduction);
 }
 
 PageFrame hauteur_de_page(const Sub_document& s, short reduction)
 {
-    PageFrame f;
-    f.left = (short)(mm_en_unites(s.mme_s, reduction) + mm_en_unites(s.mmi_s, reduction));
-    f.right =
-        (short)(mm_en_unites(s.mmy, reduction) - mm_en_unites(s.mme_i, reduction) - mm_en_unites(s.mmi_i, reduction));
-    return f;
+    return frame_along(s.mmy, s.mme_s, s.mmi_s, s.mme_i, s.mmi_i, reduction);
 }
 
 short sur_le_papier(short x, short w, PageFrame room)

@@ -446,6 +446,17 @@ TEST_F(AssistantCommands, OverTheScoreTheKeysAreTheScoresWhateverAssistantWindow
     pal->choisir_outil(tool::Pointer);
 }
 
+// The palettes' places against those expected, one by one.
+void expect_places(const std::vector<platform::Point>& places, const std::vector<platform::Point>& expected,
+                   const char* what)
+{
+    ASSERT_EQ(places.size(), expected.size()) << what;
+    for (size_t i = 0; i < places.size(); i++) {
+        EXPECT_EQ(places[i].x, expected[i].x) << what << " " << i;
+        EXPECT_EQ(places[i].y, expected[i].y) << what << " " << i;
+    }
+}
+
 }  // namespace
 
 // Where the palettes stand beside the assistant: those it covers go into the band under it,
@@ -475,12 +486,7 @@ TEST(PalettePlaces, ThePalettesTheAssistantCoversGoIntoTheBandUnderIt)
          {{1024 - 173, 570}, {1024 - 74, 570}, {10, 700}}},
     };
     for (const Case& c : cases) {
-        const std::vector<Point> places = palette_places_beside(c.palettes, assistant, frame);
-        ASSERT_EQ(places.size(), c.places.size()) << c.what;
-        for (size_t i = 0; i < places.size(); i++) {
-            EXPECT_EQ(places[i].x, c.places[i].x) << c.what << " " << i;
-            EXPECT_EQ(places[i].y, c.places[i].y) << c.what << " " << i;
-        }
+        expect_places(palette_places_beside(c.palettes, assistant, frame), c.places, c.what);
     }
 }
 
@@ -515,12 +521,7 @@ TEST(PalettePlaces, APaletteTallerThanTheBandUnderTheAssistantGoesBesideIt)
          {{1276 - 104, 44}, {1276 - 78, 572}}},
     };
     for (const Case& c : cases) {
-        const std::vector<Point> places = palette_places_beside(c.palettes, assistant, c.frame);
-        ASSERT_EQ(places.size(), c.places.size()) << c.what;
-        for (size_t i = 0; i < places.size(); i++) {
-            EXPECT_EQ(places[i].x, c.places[i].x) << c.what << " " << i;
-            EXPECT_EQ(places[i].y, c.places[i].y) << c.what << " " << i;
-        }
+        expect_places(palette_places_beside(c.palettes, assistant, c.frame), c.places, c.what);
     }
 }
 
@@ -547,12 +548,7 @@ TEST(PalettePlaces, TheRowsUnderTheAssistantEndLeftOfTheViewsScrollBar)
         {"a bar as wide as the frame: against its edge", 1276, {{876, 72, 955, 126}}, {{1276 - 79, 572}}},
     };
     for (const Case& c : cases) {
-        const std::vector<Point> places = palette_places_beside(c.palettes, assistant, frame, c.bar);
-        ASSERT_EQ(places.size(), c.places.size()) << c.what;
-        for (size_t i = 0; i < places.size(); i++) {
-            EXPECT_EQ(places[i].x, c.places[i].x) << c.what << " " << i;
-            EXPECT_EQ(places[i].y, c.places[i].y) << c.what << " " << i;
-        }
+        expect_places(palette_places_beside(c.palettes, assistant, frame, c.bar), c.places, c.what);
     }
 }
 
@@ -584,12 +580,7 @@ TEST(PalettePlaces, ThePalettesUnderTheAssistantDraggedDownStayAtTheFramesFoot)
         {"dragged a row lower", {0, 65, 1000, 578}, {{690, 70, 790, 230}}, {{796 - 100, 577}}},
     };
     for (const Case& c : cases) {
-        const std::vector<Point> places = palette_places_beside(c.palettes, c.assistant, frame);
-        ASSERT_EQ(places.size(), c.places.size()) << c.what;
-        for (size_t i = 0; i < places.size(); i++) {
-            EXPECT_EQ(places[i].x, c.places[i].x) << c.what << " " << i;
-            EXPECT_EQ(places[i].y, c.places[i].y) << c.what << " " << i;
-        }
+        expect_places(palette_places_beside(c.palettes, c.assistant, frame), c.places, c.what);
     }
 }
 
