@@ -445,6 +445,9 @@ private:
     std::vector<std::pair<short, std::string>> scale_labels;  // x of the note, label
     short mdown = 0, notepitch = 0, scalevolsol = 100;
     short cur_mes = 0, last_cur_mes = 0;
+    // The current measure when the grid has no cell for its chord and no cell was clicked since
+    // (0 otherwise): "Écrire dans la mesure" then leaves its chord as it is.
+    short chord_off_grid = 0;
     std::array<short, 12> melody_classes_now() const;
     short cell_key() const;
     DraftZone brouillon;

@@ -142,6 +142,7 @@ short CComposer::dispatch_chords(Event* e)
     for (short& m : harmony.marks) m = kNoMark;
     const short cell = chord_cell_at(harmony, chord_scroll_value(), e->x, e->y, wche, hche);
     if (cell) {
+        chord_off_grid = 0;
         const std::string& name = harmony.cell_name(cell);
         const ChordTake take = style_preview.choose_chord(cell, name, (e->flags & EvfDouble) != 0);
         const StylePreview::State st = style_preview.state();

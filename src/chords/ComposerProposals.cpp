@@ -71,6 +71,7 @@ void CComposer::set_cur_mes(short m)
     composer_hooks.redraw_view();
     if (last_cur_mes == cur_mes) return;
     last_cur_mes = cur_mes;
+    chord_off_grid = 0;
     // The grid follows the measure under the pointer, the measure the assistant opens on
     // included (so that "Écrire dans la mesure" at once writes that measure's chord back), and
     // under the touch-play tool, which a press with the pointer on a measure takes before the
@@ -80,12 +81,12 @@ void CComposer::set_cur_mes(short m)
     CString text;
     std::string symbols_chord;
     if (last_block_text(d, last_cur_mes, kChordBlock, &text)) {
-        activer_accord(text.get());
+        if (!activer_accord(text.get())) chord_off_grid = last_cur_mes;
         if (cur_chord) construire_gamme(cur_chord);
     } else if (progression_chord_name(d, last_cur_mes, &symbols_chord)) {
         // No chord block yet (no style written): the grid follows the chord symbols, so that
         // "Écrire dans la mesure" writes the measure's own chord back, not the last one clicked.
-        activer_accord(symbols_chord.c_str());
+        if (!activer_accord(symbols_chord.c_str())) chord_off_grid = last_cur_mes;
         if (cur_chord) construire_gamme(cur_chord);
     }
     // Under touch play the band has the sound: the variations are not chosen from here.

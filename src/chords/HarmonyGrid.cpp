@@ -229,6 +229,11 @@ short find_chord_cell(const HarmonyGrid& grid, const std::string& name, short cu
     return joined != name && !joined.empty() ? find_chord_cell(grid, joined, cur_chord) : 0;
 }
 
+bool writes_grid_chord(short chosen_cell, short measure, short measure_off_grid)
+{
+    return chosen_cell != 0 && measure != 0 && measure != measure_off_grid;
+}
+
 short grid_chord_of_measure(const std::vector<ProgressionPlace>& places, short measure)
 {
     short in_force = 0, inside = 0;

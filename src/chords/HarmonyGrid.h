@@ -97,6 +97,12 @@ const char* grid_degree_numeral(short column);
 // no cell matches.
 short find_chord_cell(const HarmonyGrid& grid, const std::string& name, short cur_chord);
 
+// Whether "Écrire dans la mesure" writes the grid's chosen cell (`chosen_cell`, 0 none) into
+// `measure` (0 none). Not into the measure whose own chord the grid has no cell for
+// (`measure_off_grid`, 0 when none) while no cell was chosen there: the grid then still shows an
+// earlier measure's chord, and writing it would replace the measure's chord with that one.
+bool writes_grid_chord(short chosen_cell, short measure, short measure_off_grid);
+
 // Where one chord of a chord progression stands: its measure and its offset in it.
 struct ProgressionPlace {
     short measure = 0;

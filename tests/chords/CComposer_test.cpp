@@ -738,6 +738,71 @@ TEST_F(ComposerProgressions, TheGridTakesTheChordOfTheMeasureThePointerMovesTo)
     composer_hooks = saved;
 }
 
+// "Écrire dans la mesure" on a measure whose chord the grid has no cell for (F7 in a grid of
+// plain chords) keeps the measure's chord: the grid still shows the chord it had before, which the
+// user did not choose there. A cell clicked afterwards is written as always, and the style is
+// written in every case.
+TEST_F(ComposerProgressions, WritingIntoAMeasureWhoseChordTheGridLacksKeepsThatChord)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<short, const char*>> symbols;  // measure, chord on its first beat
+        std::vector<std::pair<short, const char*>> blocks;  // chord blocks: measure, name
+        std::vector<short> path;  // the measures the pointer moves to, from none
+        short clicked;  // a cell of the grid's first row clicked then, 0 none
+        std::vector<std::string> written;  // the chords written into the last measure
+    };
+    const Case cases[] = {
+        {"the symbols name a chord the grid lacks", {{1, "F"}, {3, "F7"}}, {}, {1, 3}, 0, {}},
+        {"a chord block names a chord the grid lacks", {}, {{1, "F"}, {3, "F7"}}, {1, 3}, 0, {}},
+        {"the same, a cell clicked there", {{1, "F"}, {3, "F7"}}, {}, {1, 3}, 6, {"Am"}},
+        {"a chord the grid has is written back", {{1, "F"}, {3, "G"}}, {}, {1, 3}, 0, {"G"}},
+        {"moved on to a measure whose chord the grid has", {{1, "F"}, {3, "F7"}, {4, "G"}}, {}, {1, 3, 4}, 0, {"G"}},
+        {"a measure without a chord keeps the grid's", {{3, "F7"}}, {}, {1, 3, 1}, 0, {"C"}},
+    };
+    static std::vector<std::string> chords_written;
+    static std::vector<short> styles_at;
+    const ComposerHooks saved = composer_hooks;
+    composer_hooks.current_tool = []() -> short { return tool::Pointer; };
+    composer_hooks.drop_chord = [](short, const char* name) -> short {
+        chords_written.emplace_back(name);
+        return 1;
+    };
+    composer_hooks.drop_style = [](short measure, CStyleFile*, const std::vector<short>&) -> short {
+        styles_at.push_back(measure);
+        return 1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chords_written.clear();
+        styles_at.clear();
+        ScoreBuilder score(1, 5);
+        CChordProgression* prog = score.d->sub_doc[1].chprog;
+        ASSERT_NE(prog, nullptr);
+        for (const auto& [measure, name] : c.symbols) {
+            CChord chord;
+            std::string n = name;
+            ASSERT_TRUE(chord.set_chord_name(n.data()));
+            prog->set_chord(measure, 0, &chord);
+        }
+        for (const auto& [measure, name] : c.blocks) {
+            auto* b = new CTextBloc;
+            b->color = 0x0000FF;
+            b->text.set(name);
+            score.measure(measure, 1)->add(b);
+        }
+        new CComposer(kComposerFreeDialog);
+        for (short m : c.path) composer->set_cur_mes(m);
+        if (c.clicked) press(composer->upchords, (short)(kGridLeft + (c.clicked - 1) * 58 + 20), (short)(kGridTop + 5));
+        control(CComposer::kWriteButton);
+        EXPECT_EQ(chords_written, c.written);
+        EXPECT_EQ(styles_at, std::vector<short>{c.path.back()});
+        delete composer;
+        composer = nullptr;
+    }
+    composer_hooks = saved;
+}
+
 // The measure the assistant opens on shows its variations as chosen, silent, so that "Écrire
 // dans la mesure" keeps its style; a measure moved to afterwards plays its own, as before.
 TEST_F(ComposerProgressions, TheStyleOfTheMeasureTheAssistantOpensOnIsShownChosen)

@@ -266,4 +266,23 @@ TEST(ChooseChord, ClicksWhilePlayingAndIdle)
     }
 }
 
+// "Écrire dans la mesure" writes the chosen cell, unless the measure's own chord has no cell in
+// the grid and none was chosen there: the measure keeps its chord.
+TEST(WritesGridChord, KeepsTheChordOfAMeasureTheGridCannotShow)
+{
+    const struct {
+        short chosen, measure, off_grid;
+        bool writes;
+    } cases[] = {
+        {4, 3, 0, true},  // the grid shows the measure's chord, or a cell was clicked
+        {4, 3, 3, false},  // the measure's chord (F7) has no cell: the grid keeps the chord before
+        {4, 3, 2, true},  // another measure lacked its chord, not this one
+        {0, 3, 0, false},  // no cell chosen
+        {4, 0, 0, false},  // no current measure
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(writes_grid_chord(c.chosen, c.measure, c.off_grid), c.writes)
+            << c.chosen << " " << c.measure << " " << c.off_grid;
+}
+
 }  // namespace
