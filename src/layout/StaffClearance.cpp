@@ -259,7 +259,7 @@ void written_text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, 
             } else if (CChordUse* c = object_as<CChordUse>(o)) {
                 out->push_back(chord_box(m, c, chord_height));
             } else if (CTextBloc* b = object_as<CTextBloc>(o)) {
-                if (!off_the_page(b)) out->push_back(text_box(m, b));
+                if (takes_room(b)) out->push_back(text_box(m, b));
             }
         }
     }
@@ -489,7 +489,7 @@ void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
     std::vector<std::pair<CMeasure*, CTextBloc*>> blocks;
     for (CMeasure* m : staff)
         for (short i = 1; m && i <= m->total(); i++)
-            if (CTextBloc* b = m->get_textbloc_item(i); b && !off_the_page(b) && written_box(m, b).top < STAFF_TOP)
+            if (CTextBloc* b = m->get_textbloc_item(i); b && takes_room(b) && written_box(m, b).top < STAFF_TOP)
                 blocks.push_back({m, b});
     if (blocks.empty()) return;
     const short chord_height = chord_symbol_height();
@@ -992,13 +992,13 @@ int32_t lowest_ink(const std::vector<CMeasure*>& staff, const std::vector<Box>& 
     return lowest;
 }
 
-// The heights of the text blocks of a staff as they are written, those kept off the page aside.
+// The heights of the text blocks of a staff as they are written, those that take no room aside.
 std::vector<TextSpan> block_spans(const std::vector<CMeasure*>& staff)
 {
     std::vector<TextSpan> spans;
     for (CMeasure* m : staff)
         for (short i = 1; m && i <= m->total(); i++)
-            if (CTextBloc* b = m->get_textbloc_item(i); b && !off_the_page(b)) {
+            if (CTextBloc* b = m->get_textbloc_item(i); b && takes_room(b)) {
                 const Box w = written_box(m, b);
                 spans.push_back({w.top, w.bottom});
             }
@@ -1246,4 +1246,10 @@ bool off_the_page(const CTextBloc* b)
     // The hidden data a composition keeps with its style choices stands this far above.
     constexpr short kOffThePage = -5000;
     return b->y + b->h < kOffThePage;
+}
+
+bool takes_room(const CTextBloc* b)
+{
+    const bool empty = !b->text.get() || !*b->text.get();
+    return !off_the_page(b) && !(b->color == annotation::StyleLabel && empty);
 }

@@ -19,6 +19,10 @@ class CUserPanel;
 // Whether a text block is kept far above every page (the hidden data a composition keeps with
 // its style choices): it is never seen and takes no room.
 bool off_the_page(const CTextBloc* b);
+// Whether a text block takes room over or under its staff: not when kept off the page, nor when
+// it is a style label left empty (a measure where the composition assistant wrote no variation),
+// which shows nothing.
+bool takes_room(const CTextBloc* b);
 
 // The distance between the tops of an upper staff (its measures `upper`) and a lower one
 // (`lower`) that keeps the texts of either clear of the other's notes, stems, beams, lines and

@@ -188,6 +188,37 @@ TEST(StaffClearance, TextsOverTheLowerStaffTakeRoomUnlessOffThePage)
     }
 }
 
+// The style label of a measure where "Rien" was written with the composition assistant is left
+// empty: it shows nothing and takes no room, where it opened a blank gap over the staff. A label
+// naming its style, and any other block, take room as before.
+TEST(StaffClearance, AnEmptyStyleLabelTakesNoRoom)
+{
+    struct Case {
+        const char* what;
+        int32_t color;
+        const char* text;
+        short wanted;
+    } cases[] = {
+        {"a style label naming its variation", annotation::StyleLabel, "Pop\r\nCouplet", 26 - (-60) + 2},
+        {"an empty style label", annotation::StyleLabel, "", 60},
+        {"an empty block of another kind", annotation::Comment, "", 26 - (-60) + 2},
+        {"a text the user wrote", 0x000000, "Lento", 26 - (-60) + 2},
+    };
+    CUserPanel panel(nullptr);
+    for (const Case& c : cases) {
+        TwoStaves score;
+        CTextBloc* b = new CTextBloc;
+        b->x = 4;
+        b->y = -60;
+        b->w = 40;
+        b->h = 12;
+        b->color = c.color;
+        b->text.set(c.text);
+        score.measure(1, 2)->add(b);
+        EXPECT_EQ(clear_distance(score.staff(1), score.staff(2), 60, &panel), c.wanted) << c.what;
+    }
+}
+
 namespace {
 
 // The last staff of a system over the first staff of the next: a dynamic of the shipped symbols
