@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layout/ClefRoom.h"
+#include "score/CLyrics.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
 
@@ -19,6 +20,10 @@ class CUserPanel;
 // Capacity of the time grid (columns 1 to 256; entry 0 unused).
 constexpr short GRID = 257;
 using GridTable = std::array<short, GRID>;
+// The widths of the syllables under one note, verse by verse (0: no syllable in that verse).
+using VerseWidths = std::array<short, CLyrics::VERSES>;
+// One staff's syllables by grid column.
+using SyllableRow = std::array<VerseWidths, GRID>;
 
 // A note or rest of one voice of a measure, in item order.
 struct GridEvent {
@@ -99,6 +104,15 @@ public:
     // last notes end before the bar line: the syllable in grid column u reaches `sung[u]` right
     // of its position `xtab[u]` (0: none there). 0 when none reaches past the last position.
     static short room_for_last_syllables(const GridTable& xtab, const GridTable& sung, short tot_unit);
+    // The least gap between two syllables side by side in one verse.
+    static constexpr short SYLLABLE_GAP = 6;
+    // The least distance between the notes of two syllables side by side in one verse, each
+    // centred on its note, so that `gap` stands between them.
+    static short syllables_apart(short left_width, short right_width, short gap);
+    // The least grid position of column u so that each of its syllables stands clear of the
+    // syllable before it in the same verse of the staff (`row`), the columns before u standing
+    // at `xtab`; 0 when it has none or none stands before it.
+    static short clear_of_syllables(const SyllableRow& row, const GridTable& xtab, short u, short gap);
     // The least gap between two chord names side by side.
     static constexpr short CHORD_NAME_GAP = 4;
     // The room the chord names standing on a measure's notes and rests ask so that each stands
@@ -134,8 +148,8 @@ private:
     // How far right of its x an event reaches when drawn.
     short reach(const GridEvent& e) const;
     // The room an event asks before (b) and after (a) it; `syllable` is the part of a that
-    // its syllable asks (0 without one).
-    void event_room(CMeasure* mes, const GridEvent& e, short* a, short* b, short* syllable);
+    // its syllable asks (0 without one), `verses` the widths of its syllables.
+    void event_room(CMeasure* mes, const GridEvent& e, short* a, short* b, short* syllable, VerseWidths* verses);
     void symbol_room(CMeasure* mes, const GridEvent& e, short* a, short* b);
     void merge();
     void scale();
@@ -182,6 +196,7 @@ private:
     std::vector<GridTable> after, before;  // A_t, B_t per voice table, in the order made
     GridTable starts{};  // non-zero where an event of any treated voice starts
     GridTable sung{};  // by grid column: the room right of its note the widest syllable there asks
+    std::vector<SyllableRow> syllable_rows;  // by treated staff, in the order made
     GridTable A{}, B{}, xtab{};
     std::array<short, GRID + 1> prefix{};  // sum of B[n] + A[n] for n < k, 16-bit
     float f = 1.0f;

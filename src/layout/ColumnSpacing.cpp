@@ -215,6 +215,10 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
     // Chord names side by side over the notes keep apart, as syllables under them do.
     const std::vector<NameRoom> names = chord_name_rooms(named_starts(mes), CHORD_NAME_GAP);
     short voices = std::min(voice_count(mes), MAX_VOICES);
+    // The staff's syllables, of every voice: they stand on the staff's verse lines together.
+    syllable_rows.emplace_back();
+    SyllableRow& row = syllable_rows.back();
+    for (VerseWidths& w : row) w.fill(0);
     for (short v = 1; v <= voices; v++) {
         std::vector<GridEvent> events = voice_events(mes, v);
         if (events.empty()) continue;
@@ -231,7 +235,8 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
         a_t[tot_unit] = bar_room;
         for (const GridEvent& e : events) {
             short a = 0, b = 0, syllable = 0;
-            event_room(mes, e, &a, &b, &syllable);
+            VerseWidths verses{};
+            event_room(mes, e, &a, &b, &syllable, &verses);
             for (const NameRoom& r : names) {
                 if (r.start != e.start) continue;
                 raise(a, r.after);
@@ -240,6 +245,7 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
             short k = column(e.start);
             if (k > tot_unit) continue;
             raise(sung[k], syllable);
+            for (size_t v = 0; v < verses.size(); v++) raise(row[(size_t)k][v], verses[v]);
             // A note at the measure's start that ends a tie keeps room before it for the tie, so
             // that a tie over the bar line is more than a dot and one coming in at a line's start
             // clears the key signature; an accidental of its own stands before it, after the tie.
@@ -282,7 +288,8 @@ void ColumnJustifier::clef_room(const std::vector<GridEvent>& events, const Clef
     }
 }
 
-void ColumnJustifier::event_room(CMeasure* mes, const GridEvent& e, short* a, short* b, short* syllable)
+void ColumnJustifier::event_room(CMeasure* mes, const GridEvent& e, short* a, short* b, short* syllable,
+                                 VerseWidths* verses)
 {
     short r = value_index(e.rythm);
     if (e.point) *a = (short)(*a + e.dpx + 2 + 4 * e.point);
@@ -305,7 +312,9 @@ void ColumnJustifier::event_room(CMeasure* mes, const GridEvent& e, short* a, sh
             short w = 0;
             for (short v = 0; v < CLyrics::VERSES; v++) {
                 if (d->cha_font[v]) panel->set_font(d->cha_font[v], 1.0f);
-                w = std::max(w, panel->string_width_ascii(l->text[v].get()));
+                const char* text = l->text[v].get();
+                (*verses)[(size_t)v] = text && text[0] ? panel->string_width_ascii(text) : (short)0;
+                w = std::max(w, (*verses)[(size_t)v]);
             }
             short h = (short)((short)((w + 15) / 2 * d->justi_symboles) / 100);
             raise(*a, h);
@@ -391,6 +400,9 @@ void ColumnJustifier::merge()
             if (before[t][u] != 0 && last[t] != 0)
                 raise(xtab[u], (short)(xtab[last[t]] + after[t][last[t]] + before[t][u]));
         }
+        // Side by side in one verse, syllables keep a gap between them however short the
+        // notes under them.
+        for (const SyllableRow& row : syllable_rows) raise(xtab[u], clear_of_syllables(row, xtab, u, SYLLABLE_GAP));
         if (!starts[u]) continue;
         // A voice's own events keep their distances above; an event of another voice or staff
         // that starts between two of them would otherwise be free to stand on the earlier
@@ -413,8 +425,32 @@ void ColumnJustifier::merge()
     raise(A[tot_unit], room_for_last_syllables(xtab, sung, tot_unit));
     after.clear();
     before.clear();
+    syllable_rows.clear();
     starts.fill(0);
     sung.fill(0);
+}
+
+short ColumnJustifier::syllables_apart(short left_width, short right_width, short gap)
+{
+    // Each is drawn centred on its note, its left half the smaller when its width is odd.
+    return (short)(left_width - left_width / 2 + right_width / 2 + gap);
+}
+
+short ColumnJustifier::clear_of_syllables(const SyllableRow& row, const GridTable& xtab, short u, short gap)
+{
+    int32_t least = 0;
+    const short at = std::clamp<short>(u, 1, GRID - 1);
+    for (size_t v = 0; v < row[(size_t)at].size(); v++) {
+        const short width = row[(size_t)at][v];
+        if (width <= 0) continue;
+        for (short k = (short)(at - 1); k >= 1; k--) {
+            const short before = row[(size_t)k][v];
+            if (before <= 0) continue;
+            least = std::max<int32_t>(least, (int32_t)xtab[(size_t)k] + syllables_apart(before, width, gap));
+            break;
+        }
+    }
+    return (short)std::min<int32_t>(least, 32767);
 }
 
 short ColumnJustifier::room_for_last_syllables(const GridTable& xtab, const GridTable& sung, short tot_unit)

@@ -453,6 +453,92 @@ TEST(Justification, SyllablesEitherSideOfABarLineStayApart)
     }
 }
 
+// Under short notes, syllables side by side in one verse, whichever verse, stand a gap apart
+// however long they are, an empty syllable between them leaving them to keep apart across it.
+TEST(Justification, SyllablesSideBySideInAVerseKeepAGap)
+{
+    struct Case {
+        const char* name;
+        short verse;  // the verse the syllables are typed in
+        std::vector<const char*> sung;  // under the eighths, in order ("" none)
+        std::vector<const char*> first;  // verse 1 under the same eighths
+    };
+    const Case cases[] = {
+        {"verse 1", 1, {"Troisieme", "couplet", "Troisieme", "couplet"}, {}},
+        {"verse 3 under a short verse 1",
+         3,
+         {"Troisieme", "couplet", "longuement", "refrain"},
+         {"la", "se", "cond", "cou"}},
+        {"verse 4 under a short verse 1",
+         4,
+         {"Quatrieme", "refrain", "chantons", "ensemble"},
+         {"Un", "deux", "trois", "quatre"}},
+        {"verse 4 across an empty syllable",
+         4,
+         {"Quatrieme", "", "Extraordinaire", "la"},
+         {"Un", "deux", "trois", "quatre"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JustifiedScore score(1, 1);
+        score.d->fact_just = 100;
+        std::vector<CNote*> notes;
+        for (size_t i = 0; i < c.sung.size(); i++) notes.push_back(score.note(1, 1, 14, 4));
+        std::vector<CLyrics*> lyrics;
+        for (size_t i = 0; i < notes.size(); i++) {
+            CLyrics* l = score.lyric(1, 1, notes[i], i < c.first.size() ? c.first[i] : "");
+            l->text[c.verse - 1].set(c.sung[i]);
+            lyrics.push_back(l);
+        }
+        CUserPanel panel(nullptr);
+        panel.set_font(score.d->cha_font[c.verse - 1], 1.0f);
+        justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
+        int checked = 0;
+        for (size_t i = 0, j = 1; j < lyrics.size(); j++) {
+            if (!c.sung[j][0]) continue;
+            const short left = panel.string_width_ascii(c.sung[i]), right = panel.string_width_ascii(c.sung[j]);
+            const int end = lyrics[i]->x + left - left / 2, start = lyrics[j]->x - right / 2;
+            EXPECT_GE(start - end, ColumnJustifier::SYLLABLE_GAP) << c.sung[i] << " | " << c.sung[j];
+            i = j;
+            checked++;
+        }
+        EXPECT_GE(checked, 2);
+    }
+}
+
+// Where a column must stand so that its syllables keep clear of those before them in the same
+// verse: each verse looks back to its own last syllable.
+TEST(Justification, TheLeastPositionClearOfTheSyllablesBefore)
+{
+    struct Sung {
+        short column, verse, width;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Sung> row;
+        short u;
+        short least;
+    };
+    const Case cases[] = {
+        {"no syllable in the column", {{1, 0, 40}}, 2, 0},
+        {"none before it", {{2, 0, 40}}, 2, 0},
+        {"the one just before", {{1, 0, 40}, {2, 0, 30}}, 2, 10 + 20 + 15 + 6},
+        {"an odd width leans right", {{1, 0, 41}, {2, 0, 31}}, 2, 10 + 21 + 15 + 6},
+        {"across a column without one", {{1, 0, 40}, {3, 0, 30}}, 3, 10 + 20 + 15 + 6},
+        {"another verse does not count", {{1, 1, 80}, {2, 0, 30}}, 2, 0},
+        {"the widest demand of the verses", {{1, 0, 10}, {1, 3, 60}, {2, 0, 10}, {2, 3, 60}}, 2, 10 + 30 + 30 + 6},
+        {"only the latest before it", {{1, 0, 90}, {2, 0, 10}, {3, 0, 10}}, 3, 20 + 5 + 5 + 6},
+    };
+    GridTable xtab{};
+    for (short u = 1; u < GRID; u++) xtab[(size_t)u] = (short)(10 * u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyllableRow row{};
+        for (const Sung& s : c.row) row[(size_t)s.column][(size_t)s.verse] = s.width;
+        EXPECT_EQ(ColumnJustifier::clear_of_syllables(row, xtab, c.u, 6), c.least);
+    }
+}
+
 // Two staves of one column with different rhythms: every start stands right of the one before
 // it, by at least a note head's width, whichever staff or voice it comes from (a treble eighth
 // after a dotted quarter no longer stands over the bass quarter a beat before it); and parts of
