@@ -22,6 +22,10 @@ constexpr short GRID = 257;
 using GridTable = std::array<short, GRID>;
 // The widths of the syllables under one note, verse by verse (0: no syllable in that verse).
 using VerseWidths = std::array<short, CLyrics::VERSES>;
+// How far a note's syllables reach before and after the note.
+struct SyllableReach {
+    short before = 0, after = 0;
+};
 // One staff's syllables by grid column.
 using SyllableRow = std::array<VerseWidths, GRID>;
 
@@ -109,6 +113,11 @@ public:
     // The least distance between the notes of two syllables side by side in one verse, each
     // centred on its note, so that `gap` stands between them.
     static short syllables_apart(short left_width, short right_width, short gap);
+    // A syllable stands this far right of its note.
+    static constexpr short SYLLABLE_SHIFT = 3;
+    // How far the widest syllables under a note reach before and after the note, with half of
+    // `gap` on each side, each syllable standing `shift` right of the note; 0 and 0 without one.
+    static SyllableReach syllable_reach(const VerseWidths& verses, short shift, short gap);
     // The least grid position of column u so that each of its syllables stands clear of the
     // syllable before it in the same verse of the staff (`row`), the columns before u standing
     // at `xtab`; 0 when it has none or none stands before it.

@@ -244,7 +244,11 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
             }
             short k = column(e.start);
             if (k > tot_unit) continue;
-            raise(sung[k], syllable);
+            // The syllables under the first and last notes stand clear of the bar lines, however
+            // little room the spacing setting gives them.
+            const SyllableReach reach = syllable_reach(verses, SYLLABLE_SHIFT, SYLLABLE_GAP);
+            raise(sung[k], std::max(syllable, reach.after));
+            if (k == 1) raise(b, reach.before);
             for (size_t v = 0; v < verses.size(); v++) raise(row[(size_t)k][v], verses[v]);
             // A note at the measure's start that ends a tie keeps room before it for the tie, so
             // that a tie over the bar line is more than a dot and one coming in at a line's start
@@ -434,6 +438,17 @@ short ColumnJustifier::syllables_apart(short left_width, short right_width, shor
 {
     // Each is drawn centred on its note, its left half the smaller when its width is odd.
     return (short)(left_width - left_width / 2 + right_width / 2 + gap);
+}
+
+SyllableReach ColumnJustifier::syllable_reach(const VerseWidths& verses, short shift, short gap)
+{
+    SyllableReach reach;
+    for (short w : verses) {
+        if (w <= 0) continue;
+        raise(reach.before, (short)(w / 2 - shift + gap / 2));
+        raise(reach.after, (short)(w - w / 2 + shift + gap / 2));
+    }
+    return reach;
 }
 
 short ColumnJustifier::clear_of_syllables(const SyllableRow& row, const GridTable& xtab, short u, short gap)

@@ -430,6 +430,10 @@ TEST(Justification, SyllablesEitherSideOfABarLineStayApart)
         {"la", "Merveilleusement", 100},
         {"Sommeillez", "Sommeillez", 200},
         {"do", "re", 100},
+        {"couplet", "Troisieme", 50},
+        {"Extraordinairement", "la", 50},
+        {"la", "Merveilleusement", 50},
+        {"Quatrieme", "refrain", 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.last) + " | " + c.first);
@@ -503,6 +507,30 @@ TEST(Justification, SyllablesSideBySideInAVerseKeepAGap)
             checked++;
         }
         EXPECT_GE(checked, 2);
+    }
+}
+
+// How far a note's widest syllables reach either side of it, half a gap included: each
+// syllable stands 3 right of its note, its left half the smaller.
+TEST(Justification, HowFarTheSyllablesOfANoteReach)
+{
+    struct Case {
+        const char* name;
+        VerseWidths verses;
+        short before, after;
+    };
+    const Case cases[] = {
+        {"none", {}, 0, 0},
+        {"one in verse 1", {40}, 20 - 3 + 3, 20 + 3 + 3},
+        {"an odd width", {41}, 20 - 3 + 3, 21 + 3 + 3},
+        {"the widest verse counts", {10, 0, 60, 30}, 30 - 3 + 3, 30 + 3 + 3},
+        {"only in verse 8", {0, 0, 0, 0, 0, 0, 0, 24}, 12 - 3 + 3, 12 + 3 + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SyllableReach r = ColumnJustifier::syllable_reach(c.verses, 3, 6);
+        EXPECT_EQ(r.before, c.before);
+        EXPECT_EQ(r.after, c.after);
     }
 }
 

@@ -50,7 +50,7 @@ const std::map<std::string, Recorded> kRecorded = {
     {"careless_perc_redfarn.mid", {116642, 0x9b8c395b9e1eb0d6ull}},
     {"chemistry_lab.mid", {149343, 0xa847766c337dc5ebull}},
     {"chuggachugga.mid", {110281, 0xa71633683e92160eull}},
-    {"city_blues_redfarn.mid", {119759, 0xf38b91a2b04642f6ull}},
+    {"city_blues_redfarn.mid", {119749, 0x1fc28b063fe3c013ull}},
     {"coconut_run2.mid", {74414, 0x956292087c3910d7ull}},
     {"flying_scotsman.mid", {145428, 0x77f78d4c92008dd4ull}},
     {"harp_harmony.mid", {127125, 0x21b1ab51ecbecb97ull}},
