@@ -661,8 +661,8 @@ std::optional<short> CComposer::draft_scrolled(Event*)
 std::optional<short> CComposer::write_asked(Event*)
 {
     const std::vector<short> chosen = style_preview.state().next_var;
-    if (writes_grid_chord(next_chord, last_cur_mes, chord_off_grid))
-        composer_hooks.drop_chord(last_cur_mes, harmony.cell_name(next_chord).c_str());
+    if (writes_grid_chord(framed_chord, last_cur_mes, chord_off_grid))
+        composer_hooks.drop_chord(last_cur_mes, harmony.cell_name(framed_chord).c_str());
     if (last_cur_mes) composer_hooks.drop_style(last_cur_mes, style, chosen);
     return std::nullopt;
 }

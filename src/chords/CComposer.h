@@ -448,6 +448,10 @@ private:
     // The current measure when the grid has no cell for its chord and no cell was clicked since
     // (0 otherwise): "Écrire dans la mesure" then leaves its chord as it is.
     short chord_off_grid = 0;
+    // The cell chosen for the framed measure: the one clicked, or the one its own chord made
+    // current. The grid also follows the chords of the measures a touch plays on, which the user
+    // did not choose for the framed measure: "Écrire dans la mesure" writes this cell instead.
+    short framed_chord = 0;
     std::array<short, 12> melody_classes_now() const;
     short cell_key() const;
     DraftZone brouillon;

@@ -32,7 +32,7 @@ short CComposer::load_harmony(const char* name)
         return 0;
     }
     harmony = std::move(g);
-    cur_chord = next_chord = harmony.first_chord;
+    cur_chord = next_chord = framed_chord = harmony.first_chord;
     style_preview.reset_chords(cur_chord, harmony.cell_name(cur_chord));
     return 1;
 }
@@ -147,7 +147,7 @@ short CComposer::dispatch_chords(Event* e)
         const ChordTake take = style_preview.choose_chord(cell, name, (e->flags & EvfDouble) != 0);
         const StylePreview::State st = style_preview.state();
         cur_chord = st.cur_chord;
-        next_chord = st.next_chord;
+        next_chord = framed_chord = st.next_chord;
         if (take == ChordTake::at_once) {
             take_chord(cell);
             CCheck* audition_check = check(kAuditionCheck);

@@ -82,11 +82,13 @@ void CComposer::set_cur_mes(short m)
     std::string symbols_chord;
     if (last_block_text(d, last_cur_mes, kChordBlock, &text)) {
         if (!activer_accord(text.get())) chord_off_grid = last_cur_mes;
+        framed_chord = next_chord;
         if (cur_chord) construire_gamme(cur_chord);
     } else if (progression_chord_name(d, last_cur_mes, &symbols_chord)) {
         // No chord block yet (no style written): the grid follows the chord symbols, so that
         // "Écrire dans la mesure" writes the measure's own chord back, not the last one clicked.
         if (!activer_accord(symbols_chord.c_str())) chord_off_grid = last_cur_mes;
+        framed_chord = next_chord;
         if (cur_chord) construire_gamme(cur_chord);
     }
     // Under touch play the band has the sound: the variations are not chosen from here.

@@ -803,6 +803,68 @@ TEST_F(ComposerProgressions, WritingIntoAMeasureWhoseChordTheGridLacksKeepsThatC
     composer_hooks = saved;
 }
 
+// While a touched measure plays on, the grid follows the chords of the measures played, but the
+// measure "Écrire dans la mesure" writes into stays the one framed: it gets its own chord, or the
+// cell the user clicked, never a chord the grid took from the measures played.
+TEST_F(ComposerProgressions, WritingWhileTheGridFollowsThePlayedMeasuresWritesTheChordChosen)
+{
+    struct Step {
+        const char* played;  // a chord the grid follows from a measure played (null: a click)
+        short clicked;  // else a cell of the grid's first row clicked
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<short, const char*>> symbols;  // measure, chord on its first beat
+        std::vector<short> path;  // the measures framed, from none
+        std::vector<Step> steps;
+        std::vector<std::string> written;  // the chords written into the last measure framed
+    };
+    const Case cases[] = {
+        {"nothing played: the measure's own chord", {{1, "F"}, {3, "G"}}, {1}, {}, {"F"}},
+        {"a measure played further on", {{1, "F"}, {3, "G"}}, {1}, {{"G", 0}}, {"F"}},
+        {"several measures played", {{1, "F"}, {3, "G"}}, {1}, {{"G", 0}, {"Dm", 0}}, {"F"}},
+        {"a cell clicked, then a measure played", {{1, "F"}, {3, "G"}}, {1}, {{nullptr, 6}, {"G", 0}}, {"Am"}},
+        {"a measure played, then a cell clicked", {{1, "F"}, {3, "G"}}, {1}, {{"G", 0}, {nullptr, 3}}, {"Em"}},
+        {"the cell the grid follows clicked", {{1, "F"}, {3, "G"}}, {1}, {{"G", 0}, {nullptr, 5}}, {"G"}},
+        {"a measure framed without a chord", {{3, "G"}}, {1}, {{"G", 0}}, {"C"}},
+        {"a framed chord the grid lacks", {{1, "F7"}, {3, "G"}}, {1}, {{"G", 0}}, {}},
+    };
+    static std::vector<std::string> chords_written;
+    const ComposerHooks saved = composer_hooks;
+    composer_hooks.current_tool = []() -> short { return tool::TouchPlay; };
+    composer_hooks.drop_chord = [](short, const char* name) -> short {
+        chords_written.emplace_back(name);
+        return 1;
+    };
+    composer_hooks.drop_style = [](short, CStyleFile*, const std::vector<short>&) -> short { return 1; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chords_written.clear();
+        ScoreBuilder score(1, 5);
+        CChordProgression* prog = score.d->sub_doc[1].chprog;
+        ASSERT_NE(prog, nullptr);
+        for (const auto& [measure, name] : c.symbols) {
+            CChord chord;
+            std::string n = name;
+            ASSERT_TRUE(chord.set_chord_name(n.data()));
+            prog->set_chord(measure, 0, &chord);
+        }
+        new CComposer(kComposerFreeDialog);
+        for (short m : c.path) composer->set_cur_mes(m);
+        for (const Step& s : c.steps) {
+            if (s.played)
+                composer->activer_accord(s.played);
+            else
+                press(composer->upchords, (short)(kGridLeft + (s.clicked - 1) * 58 + 20), (short)(kGridTop + 5));
+        }
+        control(CComposer::kWriteButton);
+        EXPECT_EQ(chords_written, c.written);
+        delete composer;
+        composer = nullptr;
+    }
+    composer_hooks = saved;
+}
+
 // The measure the assistant opens on shows its variations as chosen, silent, so that "Écrire
 // dans la mesure" keeps its style; a measure moved to afterwards plays its own, as before.
 TEST_F(ComposerProgressions, TheStyleOfTheMeasureTheAssistantOpensOnIsShownChosen)
