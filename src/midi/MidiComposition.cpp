@@ -521,6 +521,9 @@ short load_midi_document(const char* path)
             Ins copy = d->ins[first_soloist];
             copy.buf_msg = nullptr;  // the message list stays with its owner
             copy.tot_msg = 0;
+            // A staff of its own: the brace that joins a piano soloist's two staves stays theirs,
+            // where it opened on the variations staff alone and was drawn cut off under it.
+            copy.accol_type = copy.accol_tot = 0;
             d->ins[d->tot_piste] = copy;
             d->ins[d->tot_piste].color = 0xFF0000;
         }

@@ -534,6 +534,39 @@ TEST_F(MidiComposition, APianoPartOnOneTrackIsWrittenOnTwoStaves)
     }
 }
 
+// The variations staff plays as the first soloist but stands on its own: a piano soloist's brace
+// stays over the piano's staves and none opens on the variations staff.
+TEST_F(MidiComposition, TheVariationsStaffTakesNoBraceFromThePianoSoloist)
+{
+    struct Case {
+        const char* what;
+        bool left_hand;
+        short piano_staves;
+    } cases[] = {
+        {"a piano for both hands, on two staves", true, 2},
+        {"a piano for the right hand, on one staff", false, 1},
+    };
+    midi_composition_hooks.choose_soloists = [](Document* d, MidiCompositionChoice* choice) {
+        d->ins[1].in_roll |= 3;
+        choice->variations = 1;
+        return (short)1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (doc != before) destroy_document(doc);
+        doc = before;
+        ASSERT_EQ(load_midi_document(file(piano_song(0, 0, c.left_hand)).c_str()), 1);
+        const short variations = staves();
+        ASSERT_EQ(variations, c.piano_staves + 2) << "the piano's, the bass's and the variations staff";
+        EXPECT_EQ(doc->ins[variations].color, 0xFF0000);
+        EXPECT_EQ(doc->ins[variations].canal, doc->ins[1].canal);
+        EXPECT_EQ(doc->ins[variations].accol_type, 0) << "no brace on the variations staff";
+        EXPECT_EQ(doc->ins[variations].accol_tot, 0);
+        EXPECT_EQ(doc->ins[1].accol_type != 0 && doc->ins[1].accol_tot == 2, c.piano_staves == 2)
+            << "the piano keeps its own";
+    }
+}
+
 // The file `path`'s bytes.
 std::string bytes_of(const std::string& path)
 {
