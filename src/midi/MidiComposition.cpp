@@ -524,6 +524,10 @@ short load_midi_document(const char* path)
             // A staff of its own: the brace that joins a piano soloist's two staves stays theirs,
             // where it opened on the variations staff alone and was drawn cut off under it.
             copy.accol_type = copy.accol_tot = 0;
+            // It keeps the place it was given under the last staff: the soloist's placed it over
+            // the soloist's staff, where the linear view drew it hidden under that one.
+            copy.dx = d->ins[d->tot_piste].dx;
+            copy.dy = d->ins[d->tot_piste].dy;
             d->ins[d->tot_piste] = copy;
             d->ins[d->tot_piste].color = 0xFF0000;
         }

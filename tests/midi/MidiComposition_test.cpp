@@ -567,6 +567,34 @@ TEST_F(MidiComposition, TheVariationsStaffTakesNoBraceFromThePianoSoloist)
     }
 }
 
+// The variations staff stands under the last staff of the score, where the linear view draws it,
+// whether the soloist takes one staff or two.
+TEST_F(MidiComposition, TheVariationsStaffStandsUnderTheLastStaff)
+{
+    struct Case {
+        const char* what;
+        bool left_hand;
+    } cases[] = {
+        {"a piano for both hands, on two staves", true},
+        {"a piano for the right hand, on one staff", false},
+    };
+    midi_composition_hooks.choose_soloists = [](Document* d, MidiCompositionChoice* choice) {
+        d->ins[1].in_roll |= 3;
+        choice->variations = 1;
+        return (short)1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (doc != before) destroy_document(doc);
+        doc = before;
+        ASSERT_EQ(load_midi_document(file(piano_song(0, 0, c.left_hand)).c_str()), 1);
+        const short variations = staves();
+        ASSERT_GE(variations, 2);
+        EXPECT_EQ(doc->ins[variations].dx, doc->ins[1].dx);
+        for (short s = 1; s < variations; s++) EXPECT_GT(doc->ins[variations].dy, doc->ins[s].dy) << "over staff " << s;
+    }
+}
+
 // The file `path`'s bytes.
 std::string bytes_of(const std::string& path)
 {
