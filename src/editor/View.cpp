@@ -127,7 +127,10 @@ short dispatch_touches_scroll(CScroll* hor, CScroll* ver, CScroll* page_scroll, 
     ScrollKey key{};
     if (!e || !choose(*e, hor, ver, page_scroll, fleches, &key)) return 0;
     CScroll* bar = key.bar;
-    if (!bar) return 1;
+    // A bar the view hides has nothing to scroll to: the page fits its window (the play-along
+    // shows its bars only then), and a key moving it would slide the page off into grey space
+    // with no bar to bring it back. The page bar, hidden, still turns the pages.
+    if (!bar || (bar != page_scroll && !bar->vis)) return 1;
     short small = 0, big = 0;
     bar->get_steps(&small, &big);
     const short from = bar == page_scroll && page_shown > 0 ? page_shown : bar->get_value();

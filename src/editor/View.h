@@ -82,7 +82,8 @@ View* find_view(short type, short doc_id, short sub_id, short front_only, short 
 // step, Shift+Left/Right the horizontal bar by a big step, Ctrl+Left/Right the page bar by a
 // small step and, with `fleches`, the plain arrows the vertical and horizontal bars by a small
 // step. The bar's parent then hears of the change as if the user had moved it. 1 when the key
-// is one of these (even without the bar), else 0. `win` is not used. The page bar moves from
+// is one of these (even without the bar, or with the bar hidden: it then moves nothing, the page
+// bar aside), else 0. `win` is not used. The page bar moves from
 // `page_shown`, the page the view shows, when it is given (above 0): the view may have turned
 // its pages without the bar (the play-along's digits, its page turns).
 short dispatch_touches_scroll(CScroll* hor, CScroll* ver, CScroll* page_scroll, CWindow* win, Event* e, short fleches,

@@ -104,6 +104,7 @@ TEST_F(EditorFixture, KeysMoveTheScrollBarsByTheirSteps)
     for (CScroll* bar : {hor, ver, page}) {
         bar->set_min_max(-1000, 1000);
         bar->set_steps(3, 50);
+        bar->show();
     }
     enum : short { PgUp = 1, PgDn = 2, Left = 28, Right = 29, Up = 30, Down = 31 };
     struct Case {
@@ -147,6 +148,47 @@ TEST_F(EditorFixture, KeysMoveTheScrollBarsByTheirSteps)
     e.value = PgDn;
     EXPECT_EQ(dispatch_touches_scroll(hor, nullptr, page, w, &e, 1), 1);
     EXPECT_EQ(hor->get_value(), 0);
+    delete w;
+}
+
+// A bar the view hides (the play-along's, for a page that fits its window) takes its keys and
+// moves nothing, so that the page stays where it is shown; the page bar, hidden in the
+// play-along, still turns the pages.
+TEST_F(EditorFixture, AHiddenBarTakesItsKeysAndMovesNothing)
+{
+    CWindow* w = new CWindow(WinChild);
+    w->event_handler = record_control;
+    CScroll* hor = new CScroll(w, 2, 1);
+    CScroll* ver = new CScroll(w, 3, 0);
+    CScroll* page = new CScroll(w, 5, 1);
+    for (CScroll* bar : {hor, ver, page}) {
+        bar->set_min_max(-1000, 1000);
+        bar->set_steps(3, 50);
+        bar->hide();
+    }
+    enum : short { PgUp = 1, PgDn = 2, Left = 28, Right = 29, Up = 30, Down = 31 };
+    struct Case {
+        short key, flags;
+        CScroll* moved;  // the one bar that moves (nullptr: none)
+        short change;
+    };
+    const Case cases[] = {
+        {Down, 0, nullptr, 0},        {Up, 0, nullptr, 0},          {PgDn, 0, nullptr, 0},
+        {PgUp, 0, nullptr, 0},        {Down, EvfShift, nullptr, 0}, {Right, 0, nullptr, 0},
+        {Left, EvfShift, nullptr, 0}, {Right, EvfCtrl, page, 3},    {Left, EvfCtrl, page, -3},
+    };
+    for (const Case& c : cases) {
+        for (CScroll* bar : {hor, ver, page}) bar->set_value(0);
+        g_told = 0;
+        Event e;
+        e.type = EvKey;
+        e.value = c.key;
+        e.flags = c.flags;
+        EXPECT_EQ(dispatch_touches_scroll(hor, ver, page, w, &e, 1), 1) << c.key;
+        for (CScroll* bar : {hor, ver, page})
+            EXPECT_EQ(bar->get_value(), bar == c.moved ? c.change : 0) << c.key << " " << c.flags;
+        EXPECT_EQ(g_told, c.moved ? c.moved->item_id : 0) << c.key << " " << c.flags;
+    }
     delete w;
 }
 
