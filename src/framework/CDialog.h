@@ -177,6 +177,10 @@ bool inside_radio_span(const std::vector<int32_t>& chain_sets, int32_t set);
 enum class DialogCharacter { Other, Default, Cancel, MenuKey };
 DialogCharacter dialog_character(int32_t character, int32_t modifiers);
 
+// Whether a key pressed in a dialog closes it as Escape does, by its cancel button: Alt+F4, the
+// key that closes the window in front on the desktop (behind a dialog, it would close nothing).
+bool closes_dialog(int32_t key, int32_t modifiers);
+
 // The item Return presses in a dialog: the push button the keyboard has gone to (by Tab or a
 // press), else the dialog's default item.
 short return_item(short focused_button, short default_item);

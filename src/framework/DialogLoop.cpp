@@ -20,6 +20,12 @@ DialogCharacter dialog_character(int32_t character, int32_t modifiers)
     return character == KeyReturn ? DialogCharacter::Default : DialogCharacter::Cancel;
 }
 
+bool closes_dialog(int32_t key, int32_t modifiers)
+{
+    constexpr int kCloseKey = 4;  // F4
+    return key == function_key(kCloseKey) && (modifiers & (ModAlt | ModControl | ModShift)) == ModAlt;
+}
+
 bool return_breaks_line(int32_t key, int32_t modifiers, bool in_multi_line_field)
 {
     return in_multi_line_field && key == KeyReturn && (modifiers & ModControl) && !(modifiers & ModAlt);
@@ -264,7 +270,8 @@ short CDialog::owner_keys(Message& m, Event* ev, bool* done)
         *done = true;
         return 0;
     }
-    if (typed != DialogCharacter::Other) {
+    const bool close_key = m.kind == MessageKind::KeyDown && closes_dialog(m.key, m.modifiers);
+    if (typed != DialogCharacter::Other || close_key) {
         const short item = typed == DialogCharacter::Default ? return_item(focused_button(), enter_item) : esc_item;
         if (!item || !event_handler) return 0;
         Event e;

@@ -5,6 +5,7 @@
 // menu too, and opens with nothing of the menu left over it. The screenshots are written for a
 // person to look at.
 #include "support/TestPaths.h"
+#include "framework/XKeys.h"
 #include "platform/XvfbServer.h"
 #include "support/ProgramOnX.h"
 
@@ -83,6 +84,32 @@ TEST_F(MenusUnderDialogsOnX, ADialogOrAHandedOverScoreClosesTheOpenMenuFirst)
     const ScreenShot opened = shot_as("handed_over");
     EXPECT_TRUE(open_menus(opened).empty()) << "no menu stays over the score";
     EXPECT_TRUE(menu_went(file_menu, opened)) << "the menu has gone from its place";
+}
+
+// Alt+F4 with a dialog up closes the dialog, as Escape does, and leaves the program running with
+// the screen as it was; Alt+F4 again, with no dialog up, ends the program.
+TEST_F(MenusUnderDialogsOnX, AltF4ClosesTheDialogInFrontThenTheProgram)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    program = start_program_on_x(home, server.display(), program_folder(), {});
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); })) << "the program shows";
+    ASSERT_TRUE(wait_for([&] {
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
+        return s.width > 0 && s.count(kBlack) < s.width * s.height / 2;
+    })) << "the frame is drawn";
+    ASSERT_TRUE(settled()) << "the drawing is finished";
+    const ScreenShot before = shot_as("alt_f4_before");
+
+    ASSERT_TRUE(dialog_opens([&] { key("m", true); })) << "the MIDI configuration dialog opens";
+    ASSERT_TRUE(dialog_closes([&] { send_x_alt_key(server.display(), top_window().id, "F4"); }))
+        << "Alt+F4 closes the dialog";
+    ASSERT_TRUE(settled()) << "the drawing is finished";
+    EXPECT_EQ(differences(before, shot_as("alt_f4_after")), 0) << "the program runs on as before the dialog";
+
+    send_x_alt_key(server.display(), top_window().id, "F4");
+    EXPECT_TRUE(wait_program_exit(program)) << "Alt+F4 with no dialog up ends the program";
+    program = 0;
 }
 
 }  // namespace

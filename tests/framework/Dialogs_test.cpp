@@ -20,6 +20,7 @@
 #include "platform/WindowManager.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace platform;
 
@@ -392,6 +393,47 @@ TEST_F(Dialogs, MenuKeysTypingReturnOrEscapeLeaveTheDialogOpen)
     work();
     EXPECT_TRUE(closed);
     EXPECT_EQ(d->result, 1000);
+}
+
+// Alt+F4, which closes the window in front on the desktop, ends the dialog as Escape does, by its
+// cancel button; F4 alone or with another key held leaves it open.
+TEST_F(Dialogs, AltF4EndsTheDialogAsEscapeDoes)
+{
+    const struct {
+        std::vector<Key> held;
+        bool closes;
+    } cases[] = {
+        {{}, false},
+        {{KeyControl}, false},
+        {{KeyAlt, KeyShift}, false},
+        {{KeyAlt}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held.size());
+        for (Key k : c.held) wm->inject_key(k, true);
+        wm->inject_key(function_key(4), true);
+        wm->inject_key(function_key(4), false);
+        for (Key k : c.held) wm->inject_key(k, false);
+        work();
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(d->result, c.closes ? 1001 : 0);
+    }
+}
+
+TEST(DialogClosingKeys, OnlyAltF4ClosesADialog)
+{
+    const struct {
+        int32_t key, modifiers;
+        bool closes;
+    } cases[] = {
+        {function_key(4), ModAlt, true},
+        {function_key(4), 0, false},
+        {function_key(4), ModAlt | ModShift, false},
+        {function_key(4), ModAlt | ModControl, false},
+        {function_key(3), ModAlt, false},
+        {KeyEscape, ModAlt, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(closes_dialog(c.key, c.modifiers), c.closes) << c.key << " " << c.modifiers;
 }
 
 TEST(DialogCharacters, OnlyReturnAndEscapeThemselvesPressTheButtons)
