@@ -215,10 +215,9 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
     // Chord names side by side over the notes keep apart, as syllables under them do.
     const std::vector<NameRoom> names = chord_name_rooms(named_starts(mes), CHORD_NAME_GAP);
     short voices = std::min(voice_count(mes), MAX_VOICES);
-    // The staff's syllables, of every voice: they stand on the staff's verse lines together.
-    syllable_rows.emplace_back();
-    SyllableRow& row = syllable_rows.back();
-    for (VerseWidths& w : row) w.fill(0);
+    // The staff's syllables, of every voice: they stand on the staff's verse lines together. A
+    // row is kept only for a staff that sings here: most measures sing nothing.
+    SyllableRow* row = nullptr;
     for (short v = 1; v <= voices; v++) {
         std::vector<GridEvent> events = voice_events(mes, v);
         if (events.empty()) continue;
@@ -249,7 +248,11 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
             const SyllableReach reach = syllable_reach(verses, SYLLABLE_SHIFT, SYLLABLE_GAP);
             raise(sung[k], std::max(syllable, reach.after));
             if (k == 1) raise(b, reach.before);
-            for (size_t v = 0; v < verses.size(); v++) raise(row[(size_t)k][v], verses[v]);
+            if (!row && std::any_of(verses.begin(), verses.end(), [](short w) { return w > 0; })) {
+                row = &syllable_rows.emplace_back();
+                for (VerseWidths& w : *row) w.fill(0);
+            }
+            for (size_t v = 0; row && v < verses.size(); v++) raise((*row)[(size_t)k][v], verses[v]);
             // A note at the measure's start that ends a tie keeps room before it for the tie, so
             // that a tie over the bar line is more than a dot and one coming in at a line's start
             // clears the key signature; an accidental of its own stands before it, after the tie.
