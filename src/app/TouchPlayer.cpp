@@ -9,8 +9,7 @@
 namespace {
 
 constexpr unsigned char kNoteOn = 0x90, kNoteOff = 0x80, kControl = 0xB0, kPolyPressure = 0xA0;
-constexpr unsigned char kProgramChange = 0xC0, kPitchBend = 0xE0;
-constexpr unsigned char kFirstChannelModeControl = 120;
+constexpr unsigned char kProgramChange = 0xC0;
 constexpr unsigned char kTempoMarker = 1, kHighlightMarker = 2;
 constexpr unsigned char kSilent = 0x80;  // a held pitch that does not sound
 constexpr unsigned char kVolumeControl = 7;
@@ -687,13 +686,7 @@ private:
 
 short setting_kind(const MidiEvent& e)
 {
-    if (!is_midi(e)) return -1;
-    switch (e.buf[0] & 0xF0) {
-    case kControl: return e.buf[1] < kFirstChannelModeControl ? (short)e.buf[1] : (short)-1;
-    case kProgramChange: return kProgramSetting;
-    case kPitchBend: return kBendSetting;
-    default: return -1;
-    }
+    return channel_setting_kind({e.buf[0], e.buf[1], e.buf[2], e.buf[3]});
 }
 
 ChannelSettings settings_before(const Piste* t, short e, short next, const ChannelSettings& opening)

@@ -108,7 +108,7 @@ struct PlayerColumn {
 };
 // The settings a track's channel messages make, by kind: each controller (0..119), the program
 // (its bank among the controllers) and the pitch bend.
-constexpr short kProgramSetting = 128, kBendSetting = 129, kSettingKinds = 130;
+constexpr short kProgramSetting = kJumpProgram, kBendSetting = kJumpBend, kSettingKinds = kJumpSettingKinds;
 struct ChannelSettings {
     std::array<std::array<unsigned char, 3>, kSettingKinds> message{};  // status, data 1, data 2
     std::array<bool, kSettingKinds> given{};

@@ -41,16 +41,21 @@ constexpr unsigned char kControlStatus = 0xB0, kProgramStatus = 0xC0, kBendStatu
 constexpr unsigned char kVolumeNumber = 7, kFirstChannelMode = 120;
 }  // namespace
 
-short jump_setting_kind(const std::array<unsigned char, 4>& bytes)
+short channel_setting_kind(const std::array<unsigned char, 4>& bytes)
 {
     if (bytes[3] != 0xFF) return -1;  // an internal event (a tempo, a highlight)
     switch (bytes[0] & 0xF0) {
-    case kControlStatus:
-        return bytes[1] == kVolumeNumber || bytes[1] >= kFirstChannelMode ? (short)-1 : (short)bytes[1];
+    case kControlStatus: return bytes[1] >= kFirstChannelMode ? (short)-1 : (short)bytes[1];
     case kProgramStatus: return kJumpProgram;
     case kBendStatus: return kJumpBend;
     default: return -1;
     }
+}
+
+short jump_setting_kind(const std::array<unsigned char, 4>& bytes)
+{
+    const short kind = channel_setting_kind(bytes);
+    return kind == kVolumeNumber ? (short)-1 : kind;
 }
 
 std::vector<ChannelMessage> settings_at_jump(const std::vector<int32_t>& ticks,

@@ -46,7 +46,10 @@ std::optional<short> tempo_coming_back(std::vector<ColumnBegun>& met, short colu
 // bend), by kind (the controller's number, kJumpProgram, kJumpBend).
 constexpr short kJumpProgram = 128, kJumpBend = 129, kJumpSettingKinds = 130;
 using ChannelMessage = std::array<unsigned char, 3>;
-// The kind of setting a track event (its four bytes) makes; -1 for none.
+// The kind of setting a track event (its four bytes) makes, the volume among the controllers; -1
+// for none (a note, a pressure, a channel mode message, an internal event).
+short channel_setting_kind(const std::array<unsigned char, 4>& bytes);
+// The same for a jump, which leaves the volume to the accompaniment's level; -1 for none.
 short jump_setting_kind(const std::array<unsigned char, 4>& bytes);
 // For a jump to tick `at` of a track whose events (`ticks` and `bytes`, in time order) set such
 // kinds: for each kind the track sets, its last message before `at`; where the track sets it only

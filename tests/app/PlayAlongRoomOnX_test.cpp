@@ -183,6 +183,21 @@ const ShortScreen kShortScreens[] = {
 };
 constexpr int kMelodyChannel = 0;  // 0-based
 constexpr int kMeasureTouchX = 110;  // in the first measure, past the clef and the key
+
+// A press held on the first measure at row `y` of the largest window plays the melody (read from
+// the synthesizer's log), then is let go.
+void expect_the_melody_from_a_press(const std::string& display, const std::string& log, int y)
+{
+    const size_t mark = log_lines(log);
+    const XWindow w = largest_shown_window(display);
+    press_button(display, w, kMeasureTouchX, y);
+    EXPECT_TRUE(wait_until([&] {
+        for (const LoggedMessage& m : logged_messages(log, mark))
+            if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && (m.status & 0x0F) == kMelodyChannel) return true;
+        return false;
+    })) << "the melody plays";
+    release_button(display, w, kMeasureTouchX, y);
+}
 constexpr int kScoreLineSpan = 100;  // the staff lines' run left of the palettes
 
 class AssistantOverLibraryScoreOnX : public ::testing::TestWithParam<ShortScreen> {
@@ -237,15 +252,7 @@ TEST_P(AssistantOverLibraryScoreOnX, TheStaffOfTheCurrentMeasureShowsUnderTheAss
     ASSERT_NE(under, nullptr) << "a staff shows whole under the assistant";
     cairo_surface_destroy(under);
 
-    const size_t mark = log_lines(log);
-    const XWindow w = largest_shown_window(display);
-    press_button(display, w, kMeasureTouchX, staff.lines[0] + 1);
-    EXPECT_TRUE(wait_until([&] {
-        for (const LoggedMessage& m : logged_messages(log, mark))
-            if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && (m.status & 0x0F) == kMelodyChannel) return true;
-        return false;
-    })) << "the melody plays";
-    release_button(display, w, kMeasureTouchX, staff.lines[0] + 1);
+    expect_the_melody_from_a_press(display, log, staff.lines[0] + 1);
     close_x_windows(display);
     wait_program_exit(pid);
     pid = 0;
@@ -337,15 +344,7 @@ TEST_F(AssistantOnASmallScreenOnX, TheAssistantDraggedDownUncoversTheScore)
     ASSERT_NE(uncovered, nullptr) << "a staff shows whole above the assistant dragged down";
     cairo_surface_destroy(uncovered);
 
-    const XWindow w = largest_shown_window(display);
-    const size_t mark = log_lines(log);
-    press_button(display, w, kMeasureTouchX, staff.lines[0] + 1);
-    EXPECT_TRUE(wait_until([&] {
-        for (const LoggedMessage& m : logged_messages(log, mark))
-            if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && (m.status & 0x0F) == kMelodyChannel) return true;
-        return false;
-    })) << "the melody plays";
-    release_button(display, w, kMeasureTouchX, staff.lines[0] + 1);
+    expect_the_melody_from_a_press(display, log, staff.lines[0] + 1);
     close_x_windows(display);
     wait_program_exit(pid);
     pid = 0;
